@@ -1,0 +1,154 @@
+// Start/Stop and the entry of results, against the analyzer emulator on a
+// pseudo-terminal.
+
+#include "Icons.h"
+#include "numedit.h"
+
+#include "FormHarness.h"
+
+namespace {
+
+using Polling = FormTest;
+
+const std::vector<double> kTwelve = {21.5, 3.45, 8.5, 1028.3, 3.1, 0, 12.25, 4.7, 0.7, 9.1, -0.5204, 77};
+
+TEST_F(Polling, ResultsFillTheEntryRowInTheLocaleFormats)
+{
+    struct Case {
+        const char *name;
+        QLocale locale;
+        std::vector<double> values;
+        QStringList expected; // columns 2 to 16
+    };
+    const QStringList none(8, QString()); // columns 9 to 16
+    const Case cases[] = {
+        {"russian, 4 values", QLocale(QLocale::Russian, QLocale::Russia), {20.0, 3.45, 8.5, 1028.0},
+         QStringList{"15.03.2023", "12:00:00", "1", "20,00", "3,45", "8,50", "1028,00"} + none},
+        {"russian, 12 values", QLocale(QLocale::Russian, QLocale::Russia), kTwelve,
+         {"15.03.2023", "12:00:00", "1", "21,50", "3,45", "8,50", "1028,30", "3,10", "0,00", "12,25", "4,70",
+          "0,70", "9,10", "-0,5204", "77,00"}},
+        {"C, 12 values", QLocale::c(), kTwelve,
+         {"15 Mar 2023", "12:00:00", "1", "21.50", "3.45", "8.50", "1028.30", "3.10", "0.00", "12.25", "4.70",
+          "0.70", "9.10", "-0.5204", "77.00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        TPtyAnalyzer analyzer(AnalyzerConfig(c.values));
+        TForm1 &form = Create();
+        Clock.Set(45'000.5);
+        // A label typed ahead of the analysis stays with its result.
+        form.Journal().Model().SetCell(1, 1, "проба 7");
+        form.Journal().SetJournalModified(false);
+
+        StartPolling(analyzer.Path());
+        EXPECT_FALSE(form.NumberEdit1->isEnabled());
+        EXPECT_EQ(form.actOpr->toolTip(), "Остановить опрос");
+        EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStop);
+        ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
+        // The acknowledgement and the passes after it add nothing.
+        QTest::qWait(300);
+        EXPECT_EQ(RowCount(), 3);
+        EXPECT_EQ(analyzer.Fetches(), 1);
+        ASSERT_TRUE(StopPolling());
+        EXPECT_TRUE(form.NumberEdit1->isEnabled());
+        EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
+        EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStart);
+
+        EXPECT_EQ(RowTexts(1, 0, 1), (QStringList{"1", "проба 7"}));
+        EXPECT_EQ(RowTexts(1, 2, 16), c.expected);
+        EXPECT_EQ(RowTexts(2), (QStringList{"2"} + QStringList(16, QString()))) << "a fresh entry row";
+        EXPECT_TRUE(form.JournalModified());
+        EXPECT_TRUE(Script->Calls.empty());
+        Form.reset();
+    }
+}
+
+TEST_F(Polling, DroppedResultsAreAcknowledgedButNotEntered)
+{
+    struct Case {
+        const char *name;
+        uint8_t group;
+        uint16_t status;
+    };
+    for (const Case &c : {Case{"group 0", 0, 0}, Case{"status 0x0020", 5, 0x0020}}) {
+        SCOPED_TRACE(c.name);
+        TPtyAnalyzer analyzer(AnalyzerConfig(kTwelve, c.group, c.status));
+        TForm1 &form = Create();
+        StartPolling(analyzer.Path());
+        ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() >= 1 && !form.PollState.AckPending; }));
+        ASSERT_TRUE(StopPolling());
+        EXPECT_EQ(RowCount(), 2);
+        EXPECT_FALSE(form.JournalModified());
+        // Still remembered: its time holds the next fetch back.
+        EXPECT_EQ(form.PollState.ResultTime, Clock.Now());
+        EXPECT_EQ(form.PollState.Status, c.status);
+        Form.reset();
+    }
+}
+
+TEST_F(Polling, TheWaitForTheNextResultCarriesOverToTheNextRun)
+{
+    TPtyAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
+    TForm1 &form = Create();
+    StartPolling(analyzer.Path());
+    ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
+    ASSERT_TRUE(StopPolling());
+
+    Clock.Advance(60);
+    form.actOpr->trigger();
+    QTest::qWait(400);
+    EXPECT_EQ(analyzer.Fetches(), 1) << "within 125 s of the last result";
+    Clock.Advance(70);
+    ASSERT_TRUE(PollUntilRows(analyzer, 4, 2));
+    EXPECT_EQ(analyzer.Fetches(), 2);
+    ASSERT_TRUE(StopPolling());
+}
+
+TEST_F(Polling, DeviceNumberZeroEndsTheRunAtOnce)
+{
+    TPtyAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
+    TForm1 &form = Create();
+    std::vector<QString> hints;
+    form.FixMeas1->OnStoping = [&](QObject *Sender, bool Error) {
+        hints.push_back(form.actOpr->toolTip());
+        form.FixMeas1Stoping(Sender, Error);
+    };
+    StartPolling(analyzer.Path(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    EXPECT_EQ(hints, std::vector<QString>{"Остановить опрос"});
+    EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
+    EXPECT_TRUE(form.NumberEdit1->isEnabled());
+    EXPECT_TRUE(Script->Calls.empty());
+    EXPECT_EQ(analyzer.Fetches(), 0);
+}
+
+TEST_F(Polling, AnUnopenablePortIsShownOnce)
+{
+    TForm1 &form = Create();
+    StartPolling(Path("no-such-tty"));
+    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    ASSERT_EQ(Script->Calls.size(), 1u);
+    EXPECT_EQ(Script->Calls[0].Kind, "Error");
+    EXPECT_EQ(Script->Calls[0].Text, "Ошибка открытия порта");
+    EXPECT_EQ(Script->Calls[0].Caption, "Ошибка");
+    EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
+    EXPECT_TRUE(form.NumberEdit1->isEnabled());
+}
+
+TEST_F(Polling, StartCommitsANumberStillBeingTyped)
+{
+    TPtyAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
+    TForm1 &form = Create();
+    form.FixMeas1->SetPort(analyzer.Path());
+    form.NumberEdit1->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form.NumberEdit1->hasFocus(); }));
+    QTest::keyClicks(form.NumberEdit1, "1");
+    form.actOpr->trigger();
+    EXPECT_TRUE(form.MainGrid->hasFocus());
+    ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
+    EXPECT_EQ(form.PollState.DevNumber, 1);
+    ASSERT_TRUE(StopPolling());
+}
+
+} // namespace
