@@ -25,23 +25,23 @@ public:
 // last line if it carries no result, otherwise an empty row appended behind
 // it so that the next result is not written over the last one. No lines at
 // all give the one empty entry row.
-JournalRows ParseJournal(QByteArray&& bytes);
+JournalRows ParseJournal(QByteArray &&bytes);
 
 // Reads the device to its end and parses it. Throws EJournalFile when the
 // device reports a read error.
-JournalRows ReadJournal(QIODevice& device);
+JournalRows ReadJournal(QIODevice &device);
 
 // Reads the named file. A name for which no file exists gives the empty
 // journal (one empty entry row) and is no error; a file that exists but
 // cannot be read throws EJournalFile naming the cause.
-JournalRows ReadJournalFile(const QString& fileName);
+JournalRows ReadJournalFile(const QString &fileName);
 
 // Writes every row as 16 fields, 15 TABs and CR LF. Throws EJournalFile
 // when the device refuses bytes.
-void WriteJournal(const JournalRows& rows, QIODevice& device);
+void WriteJournal(const JournalRows &rows, QIODevice &device);
 
 // Writes the file durably (see DurableFile): through a temporary beside it
 // that replaces the old file only once everything is on the disk, or in
 // place where the folder refuses new files. A failed save leaves the
 // previous file as it was. Throws EJournalFile naming the cause.
-void SaveJournalFile(const JournalRows& rows, const QString& fileName, const DurableFile::TOptions& options = {});
+void SaveJournalFile(const JournalRows &rows, const QString &fileName, const DurableFile::TOptions &options = {});
