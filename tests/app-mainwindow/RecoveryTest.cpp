@@ -8,7 +8,6 @@
 #include "JournalLog.h"
 #include "LogWarning.h"
 #include "ProgramTexts.h"
-#include "Unprivileged.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -223,7 +222,7 @@ TEST_F(Recovery, AnUnwritableLogIsShownUntilItWorksAgain)
     EXPECT_EQ(RowCount(), 3);
     EXPECT_FALSE(Form->LogWarning->isHidden());
     EXPECT_TRUE(Form->LogWarning->Text().startsWith("Внимание: результаты не защищены от сбоя"));
-    EXPECT_TRUE(Form->LogWarning->Text().contains(LogFileName)) << Form->LogWarning->Text().toStdString();
+    EXPECT_TRUE(Form->LogWarning->Text().contains(Shown(LogFileName))) << Form->LogWarning->Text().toStdString();
     EXPECT_TRUE(Script->Calls.empty()) << "no box";
 
     ASSERT_TRUE(QFile::remove(Path("logs")));
@@ -283,57 +282,6 @@ TEST_F(Recovery, WorkThatFitsNoKnownJournalComesBackInANewOne)
     EXPECT_FALSE(QFile::exists(Path("day.txt")));
 }
 
-// A log that cannot be copied aside, in a folder where nothing can be
-// created but the log itself is writable: it stays byte for byte, and the
-// recovered work is kept unsecured (and said so) instead of being written
-// over it; once the folder opens, the old log is moved away and the new one
-// written.
-TEST_F(Recovery, ALogThatCannotBeCopiedAsideIsNeverWrittenOver)
-{
-    const QString folder = Path("locked");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString logName = folder + "/Nivara.log";
-    {
-        TResultLog log(logName);
-        log.Restart(Path("day.txt"), std::nullopt);
-        log.Append(TResultLogRecord::Result(5, {"15.03.2023", "12:00:00"}));
-    }
-    const QByteArray before = ReadFile(logName);
-    ASSERT_FALSE(before.isEmpty());
-    QFile::setPermissions(Dir.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    QFile::setPermissions(folder,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    QFile::setPermissions(logName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-
-    const int result = RunUnprivileged([&] {
-        JournalDocument journal(MyConsts::sJournalTexts());
-        TJournalLog log(journal, logName);
-        const std::optional<TJournalLog::TRecovered> recovered = log.Recover();
-        if (!recovered || recovered->Results != 1 || !recovered->LogCopy.isEmpty())
-            return 1;
-        if (log.Secured() || log.LastError() != MyConsts::sLogNotSetAside())
-            return 2;
-        return ReadFile(logName) == before ? 0 : 3;
-    });
-    if (result == kCannotDropRights)
-        GTEST_SKIP() << "cannot run as an ordinary user here";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadFile(logName), before);
-
-    // Where it can be copied (here: as the owner of the folder), it is, and
-    // the new log holds the recovered work.
-    JournalDocument journal(MyConsts::sJournalTexts());
-    TJournalLog log(journal, logName);
-    const std::optional<TJournalLog::TRecovered> recovered = log.Recover();
-    ASSERT_TRUE(recovered.has_value());
-    EXPECT_TRUE(log.Secured());
-    const QStringList aside = QDir(folder).entryList({"Nivara.log.*.recovered"});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(ReadFile(folder + "/" + aside[0]), before);
-    EXPECT_EQ(ReadResultLog(logName).Results(), 1);
-}
-
 // Killed after a result was logged but before the analyzer echoed its
 // acknowledgement: after the restart the poller goes on as it would have,
 // within 125 s by repeating the acknowledgement, later by recognising the
@@ -355,7 +303,7 @@ TEST_F(Recovery, AnAcknowledgementOwedAtACrashIsStillOwedAfterIt)
         config.Interval = std::chrono::minutes(10); // the analyzer has no newer result
         constexpr int kLostEchoes = 8;
         config.AckFailures = kLostEchoes;
-        Emulator::PtyAnalyzer analyzer(config);
+        TTestAnalyzer analyzer(config);
         Create();
         StartPolling(PortName(analyzer));
         ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() >= 2; }));

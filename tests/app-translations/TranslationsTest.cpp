@@ -13,6 +13,17 @@
 
 namespace {
 
+// Where Qt's translations are: Qt's own place (Debian's
+// qt6-translations-l10n), unless NIVARA_TEST_QT_TRANSLATIONS names another.
+// The Windows build's Qt has none of its own; its tests take Debian's
+// (tests/app-translations/CMakeLists.txt), as the installed program takes
+// those in the folder beside it.
+QString TranslationsFolder()
+{
+    const QString given = qEnvironmentVariable("NIVARA_TEST_QT_TRANSLATIONS");
+    return given.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : given;
+}
+
 QStringList ButtonTexts()
 {
     QMessageBox box;
@@ -26,13 +37,13 @@ TEST(QtTranslations, RussianLocaleTranslatesQtsOwnTextsAndCDoesNot)
     const QStringList english = ButtonTexts();
     ASSERT_EQ(english, (QStringList{"&Yes", "&No", "Cancel"}));
     {
-        const TQtTranslations translations(QLocale(QLocale::Russian, QLocale::Russia));
+        const TQtTranslations translations(QLocale(QLocale::Russian, QLocale::Russia), TranslationsFolder());
         ASSERT_TRUE(translations.Loaded()) << "qt6-translations-l10n is missing";
         EXPECT_EQ(ButtonTexts(), (QStringList{"&Да", "&Нет", "Отмена"}));
     }
     EXPECT_EQ(ButtonTexts(), english) << "gone with the object";
 
-    const TQtTranslations c(QLocale::c());
+    const TQtTranslations c(QLocale::c(), TranslationsFolder());
     EXPECT_FALSE(c.Loaded());
     EXPECT_EQ(ButtonTexts(), english);
 }
