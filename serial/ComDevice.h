@@ -93,8 +93,13 @@ public:
 // where names from a Windows station ("COM1") meet the local device names.
 std::string ComDevicePath(const std::string &Port);
 
-// Where a failed open is reported.
+// Where a failed open is reported: standard error on POSIX, the debugger's
+// output on Windows. Line is UTF-8 (the system's cause of an error comes so).
 void ComDebugOutput(const std::string &Line);
+// The bytes ComDebugOutput writes for Line: UTF-8 as it stands on POSIX; on
+// Windows the ANSI code page, which the debugger reads an 8-bit line in
+// (a character the code page lacks becomes '?').
+std::string ComDebugBytes(const std::string &Line);
 
 // The error that a read, write or purge on a port that is not open reports
 // (EBADF, ERROR_INVALID_HANDLE).

@@ -40,8 +40,13 @@ std::string ComDevicePath(const std::string &Port)
     return "/dev/" + Port;
 }
 
+std::string ComDebugBytes(const std::string &Line)
+{
+    return Line;
+}
+
 void ComDebugOutput(const std::string &Line)
 {
-    std::fprintf(stderr, "%s\n", Line.c_str());
+    std::fprintf(stderr, "%s\n", ComDebugBytes(Line).c_str());
     std::fflush(stderr);
 }

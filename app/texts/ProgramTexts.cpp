@@ -134,10 +134,6 @@ QString sOtherPortCaption()
 {
     return QStringLiteral("Порт анализатора");
 }
-QString sOtherPortLabel()
-{
-    return QStringLiteral("Имя порта или путь к нему (например, ttyUSB0 или /dev/pts/3):");
-}
 QString sLogNotSecured()
 {
     return QStringLiteral("Внимание: результаты не защищены от сбоя — журнал восстановления %1 не записывается (%2). "

@@ -50,6 +50,8 @@ QString sPortOtherError();     // %2 the operating system's text
 QString sPortAbsent();
 QString sOtherPort();
 QString sOtherPortCaption();
+// The examples are the platform's own port names: OtherPortLabelPosix.cpp,
+// OtherPortLabelWin32.cpp.
 QString sOtherPortLabel();
 // The result log: the warning while results are not secured against a crash
 // (%1 the log file, %2 the cause), the report of a recovery at start-up (%1

@@ -3,6 +3,7 @@
 
 #include "AboutForm.h"
 #include "AppError.h"
+#include "ComDevice.h"
 #include "Icons.h"
 #include "NumberEdit.h"
 
@@ -465,6 +466,19 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
     ASSERT_EQ(Script->Calls.size(), 1u);
     EXPECT_EQ(Script->Calls[0].Kind, "Text");
     EXPECT_EQ(Script->Calls[0].Text, "COM1");
+    // Its examples are this platform's names: a path is a device only where
+    // the port layer takes paths as they stand (on Windows "\\.\/dev/pts/3"
+    // names nothing).
+    const QString label = Script->Calls[0].Suffix; // the text field's label
+    const qsizetype from = label.indexOf("например, "), to = label.lastIndexOf(')');
+    ASSERT_TRUE(from > 0 && to > from) << label.toStdString();
+    const QStringList examples = label.mid(from + 10, to - from - 10).split(" или ");
+    ASSERT_EQ(examples.size(), 2);
+    for (const QString &example : examples) {
+        const std::string name = example.toStdString();
+        EXPECT_TRUE(example.contains('/') == (ComDevicePath(name) == name)) << name;
+        EXPECT_FALSE(name.empty() || example.contains(' ')) << name;
+    }
     Script->TextAnswers = {"/dev/pts/97"};
     form.MenuPort->actions().last()->trigger();
     EXPECT_EQ(form.FixMeas1->Port(), "/dev/pts/97");

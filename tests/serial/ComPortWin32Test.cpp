@@ -7,6 +7,7 @@
 
 #include "AnalyzerProtocol.h"
 #include "CPort.h"
+#include "ComDevice.h"
 #include "SerialPortList.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,17 @@ TEST(ComDevicePath, IsTheNameBehindTheDevicePrefix)
 {
     for (const char *name : {"COM1", "COM10", "com3", "CNCA0"})
         EXPECT_EQ(ComDevicePath(name), std::string("\\\\.\\") + name);
+}
+
+// The system's cause comes in UTF-8; a debugger on a Russian Windows reads
+// the line in Windows-1251, where UTF-8 shows as "РћС‚РєР°Р·Р°РЅРѕ".
+TEST(ComDebugBytes, AreTheAnsiCodePagesOwn)
+{
+    EXPECT_EQ(ComDebugBytes("CreateFile \\\\.\\COM5"), "CreateFile \\\\.\\COM5");
+    const std::string cause = "Отказано в доступе.";
+    if (GetACP() != 1251)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not Windows-1251";
+    EXPECT_EQ(ComDebugBytes(cause), "\xCE\xF2\xEA\xE0\xE7\xE0\xED\xEE \xE2 \xE4\xEE\xF1\xF2\xF3\xEF\xE5.");
 }
 
 } // namespace

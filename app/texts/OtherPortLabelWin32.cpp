@@ -1,0 +1,13 @@
+// The other-port prompt on Windows: a COM port's name, as Device Manager
+// shows it; the device path is made from it.
+
+#include "ProgramTexts.h"
+
+namespace MyConsts {
+
+QString sOtherPortLabel()
+{
+    return QStringLiteral("Имя порта (например, COM3 или COM12):");
+}
+
+} // namespace MyConsts
