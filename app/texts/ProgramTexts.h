@@ -67,6 +67,8 @@ QString sLabelsUnplaced();          // %1 how many
 QString sLogRecordsUnreadable();    // %1 how many
 QString sLogCopiedAs();             // %1 the copy
 QString sEmergencyJournal();        // %1 where the journal went at the last orderly end
+QString sResultsLost();             // %1 how many results the last run could write nowhere
+QString sResultsLostUncounted();    // as sResultsLost, where the count cannot be read
 QString sLogUnreadable();           // %1 log, %2 cause, %3 where it was set aside
 QString sLogNotSetAside();          // why a log that could not be moved away is not written
 QString sSettingsUnreadable();      // the settings file exists but cannot be read: %1 its path, %2 the cause
@@ -109,8 +111,10 @@ QString sLinkAdviceNoPort();
 QString sLinkReasonPortAbsent(); // %1 port
 QString sLinkAdvicePortAbsent();
 QString sLinkOpening();
-QString sLinkWaiting();    // %1 time left on the 125 s gate
-QString sLinkAckMissing(); // added to the waiting text while the acknowledgement is not confirmed
+QString sLinkWaiting();     // %1 time left on the 125 s gate
+QString sLinkAckMissing();  // added to the waiting text while the acknowledgement is not confirmed
+QString sLinkAckWithheld(); // a result that could be written nowhere: its acknowledgement waits
+QString sLinkAdviceAckWithheld();
 QString sLinkFetching();
 QString sLinkNoAnswer(); // %1 for how long
 QString sLinkAdviceNoAnswer();

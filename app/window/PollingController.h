@@ -51,6 +51,7 @@ public:
     void Stoping();
     void GetDevNumber();
     void PutResult();
+    bool SecureResult();
     void ErrorOpenPort();
 
 private:
