@@ -129,8 +129,7 @@ TEST_F(FullDisk, NoResultIsAcknowledgedBeforeItIsOnDisk)
     // The gate reopens: the analyzer sends the same analysis again.
     const int fetches = analyzer.Fetches();
     Clock.Advance(126);
-    ASSERT_TRUE(
-        WaitFor([&] { return analyzer.Fetches() > fetches && Form->PollState.ResultTime == Clock.Now(); }));
+    ASSERT_TRUE(WaitFor([&] { return analyzer.Fetches() > fetches && Form->PollState.ResultTime == Clock.Now(); }));
     EXPECT_TRUE(Form->PollState.Repeated);
     EXPECT_TRUE(Withheld());
     EXPECT_EQ(Entered().size(), 6) << "one analysis, one row";
