@@ -500,7 +500,7 @@ void TFixMeas::DoPutResult()
 {
     if (!FPollThread)
         return;
-    TFixMeasThread::TPassState &Pass = FPollThread->PassState();
+    const TFixMeasThread::TPassState &Pass = FPollThread->PassState();
     if (Pass.AckPending) { // a reply has just been accepted
         const int Count = Pass.ValueCount;
         const auto Bytes =
