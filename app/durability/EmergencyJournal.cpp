@@ -16,6 +16,15 @@ namespace {
 // One line per journal written: the log's path, TAB, the journal's path (UTF-8).
 const QString kNoteName = QStringLiteral("Nivara.emergency");
 
+// A name fits the folder's file system, and 255 bytes of UTF-8 as well:
+// the folder may be a share on a server that counts bytes (as Wine's host
+// does), whatever the volume reports.
+bool NameFits(const QString &Folder, const QString &Name)
+{
+    constexpr qsizetype kMaxNameBytes = 255;
+    return Name.toUtf8().size() <= kMaxNameBytes && DurableFile::NameFits(Folder, Name);
+}
+
 // Text without its last character (a surrogate pair is one).
 QString WithoutLastCharacter(const QString &Text)
 {
@@ -68,7 +77,7 @@ QString FreeName(const QString &Folder, const QString &JournalFileName, const QD
         // limit would leave no room for them, and the journal would be
         // written nowhere.
         QString fitting = stem;
-        while (!fitting.isEmpty() && !DurableFile::NameFits(Folder, fitting + suffix))
+        while (!fitting.isEmpty() && !NameFits(Folder, fitting + suffix))
             fitting = WithoutLastCharacter(fitting);
         const QString name = folder.filePath(fitting + suffix);
         if (!QFileInfo::exists(name))
