@@ -472,13 +472,25 @@ TEST_F(Recovery, ADamagedRecordCostsThatRecordAlone)
 // stem is shortened, never the additions, never inside a letter.
 TEST_F(Recovery, AnEndWhileTheLogFailsWritesTheJournalElsewhere)
 {
-    for (const QString &stem : {QString("day"), QString(118, QChar(u'ж'))}) { // 240 bytes with ".txt"
-        SCOPED_TRACE(stem.size());
+    struct TCase {
+        const char *Name;
+        QString Stem;
+    };
+    // The long ones are 240 bytes of UTF-8 with ".txt".
+    const TCase cases[] = {
+        {"short", "day"},
+        {"two bytes a letter", QString(118, QChar(u'ж'))},
+        // Cut where whole letters leave room for half of one.
+        {"four bytes, two UTF-16 units a letter", "жж" + QString::fromUcs4(U"\U0001D523").repeated(58)},
+    };
+    for (const auto &[name, stem] : cases) {
+        SCOPED_TRACE(name);
         StartOver();
         WriteFile(Path("logs"), "a file");
         LogFileName = Path("logs/Nivara.log");
-        WriteIni("[Config]\r\nFileName=" + Path(stem + ".txt") + "\r\n");
         Create();
+        // Named here: the settings file's Windows-1251 has no such letters.
+        Form->Journal().SetJournalFileName(Path(stem + ".txt"));
         PutResult(1, 3.45);
         TypeLabel(2, "проба 2");
         PutResult(2, 3.50);
@@ -493,6 +505,7 @@ TEST_F(Recovery, AnEndWhileTheLogFailsWritesTheJournalElsewhere)
         const qsizetype kept = written[0].indexOf(" несохранённый ");
         EXPECT_GT(kept, 0);
         EXPECT_EQ(written[0].left(kept), stem.left(kept));
+        EXPECT_FALSE(written[0][kept - 1].isHighSurrogate()) << "half a letter";
         EXPECT_EQ(ReadFile(Path(written[0])), expected);
         Create();
         ASSERT_EQ(Infos().size(), 1u);
