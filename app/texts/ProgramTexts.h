@@ -5,7 +5,7 @@
 // label, the file extension: JournalTexts), the journal file's and the PDF's
 // error texts (journal/JournalFile, journal/JournalPrint), the causes of file
 // errors (journal/FileError), which the result log's warning quotes too, the
-// name of a journal written at an end while the log fails (EmergencyJournal),
+// name of a journal written elsewhere while the log fails (EmergencyJournal),
 // the serial port's own error texts (shown in the link's tooltip), Qt's texts
 // (QtTranslations), and the captions "Confirm" of the question at New and
 // "OK" of the About window.
