@@ -244,11 +244,25 @@ void TFixMeasThread::Pass()
     });
 
     bool Sent = false;
-    if (FetchResult(Sent) && !HandOff(FBindings.PutResult)) {
+    bool Served = true;
+    if (FetchResult(Sent)) {
+        // The owner answers inside the hand-off whether it has the result
+        // on disk; until it has, the analyzer keeps it.
+        FPass.Secured = false;
+        FNextSecureAttempt = std::chrono::steady_clock::now() + TFixMeas::kSecureRetryInterval;
+        Served = HandOff(FBindings.PutResult);
+    } else if (FPass.AckPending && !FPass.Secured && SecureRetryDue()) {
+        Served = HandOff(FBindings.SecureResult);
+    }
+    if (!Served) {
         RequestTermination();
         return;
     }
     if (FPass.AckPending) {
+        const bool Withheld = !FPass.Secured;
+        FLink.Update([Withheld](TLinkSnapshot &Link) { Link.AckWithheld = Withheld; });
+    }
+    if (FPass.AckPending && FPass.Secured) {
         Sent = true;
         const bool Acked = OnLine([this] { return AckResult(); });
         const double Now = Acked ? FClock() : 0;
@@ -297,6 +311,7 @@ bool TFixMeasThread::FetchResult(bool &Sent)
             Link.UnansweredSince.reset();
             return;
         }
+        Link.AckWithheld = false; // the fetch dropped the acknowledgement owed
         if (Outcome.Verdict != AnalyzerProtocol::TReplyVerdict::NoReply)
             ++Link.Refused;
         if (!Link.UnansweredSince)
@@ -313,6 +328,15 @@ bool TFixMeasThread::FetchResult(bool &Sent)
 bool TFixMeasThread::AckResult()
 {
     return AnalyzerProtocol::AckResult(*FPort, FAddress);
+}
+
+bool TFixMeasThread::SecureRetryDue()
+{
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now < FNextSecureAttempt)
+        return false;
+    FNextSecureAttempt = Now + TFixMeas::kSecureRetryInterval;
+    return true;
 }
 
 void TFixMeasThread::IdleWait()
@@ -403,6 +427,7 @@ void TFixMeas::Start()
     Bindings.ErrorOpenPort = [this] { DoErrorOpenPort(); };
     Bindings.GetDevNumber = [this] { DoGetDevNumber(); };
     Bindings.PutResult = [this] { DoPutResult(); };
+    Bindings.SecureResult = [this] { SecureOwed(); };
     Bindings.Terminated = [this] { emit PollThreadEnded(QPrivateSignal()); };
     try {
         FPollThread->Resume(std::move(Bindings));
@@ -496,8 +521,26 @@ void TFixMeas::DoPutResult()
         FMeasResult.ValueCount = uint8_t(Count);
     }
     FMeasResult.AckPending = Pass.AckPending;
+    const bool Accepted = Pass.AckPending;
+    QPointer<TFixMeas> Self(this);
     if (OnPutResult)
         OnPutResult(this);
+    // A reply just accepted: may the analyzer be acknowledged?
+    if (Accepted && Self && FPollThread)
+        SecureOwed();
+}
+
+bool TFixMeas::DoSecureResult()
+{
+    return OnSecureResult ? OnSecureResult(this) : true;
+}
+
+void TFixMeas::SecureOwed()
+{
+    QPointer<TFixMeas> Self(this);
+    const bool Secured = DoSecureResult();
+    if (Self && FPollThread)
+        FPollThread->PassState().Secured = Secured;
 }
 
 void TFixMeas::DoErrorOpenPort()

@@ -90,14 +90,19 @@ public:
         uint8_t ValueCount = 0;                 // values of the last accepted reply
         bool AckPending = false;                // an acknowledgement is owed
         AnalyzerProtocol::TRxBuffer RxBuffer{}; // the fetch reply, as received
+        // The owner has on disk what it was handed, so the analyzer may let
+        // the result go: written by the main thread inside PutResult (for a
+        // reply just accepted) and SecureResult.
+        bool Secured = false;
     };
 
     // The main-thread callbacks of a run and its end handler, bound by the component.
     struct TBindings {
         std::function<void()> ErrorOpenPort;
         std::function<void()> GetDevNumber;
-        std::function<void()> PutResult;
-        std::function<void()> Terminated; // posted to the main thread when the body has returned
+        std::function<void()> PutResult;    // also sets the pass state's Secured for a reply just accepted
+        std::function<void()> SecureResult; // asks again whether the owed acknowledgement may go: Secured
+        std::function<void()> Terminated;   // posted to the main thread when the body has returned
     };
 
     TFixMeasThread(const QString &PortName, const TPollPortFactory &PortFactory, TLocalClock Clock,
@@ -140,6 +145,9 @@ private:
     void Pass();
     bool FetchResult(bool &Sent);
     bool AckResult();
+    // While the owner cannot secure the result, it is asked again now and
+    // then, not at every pass: each attempt may cost it several writes.
+    bool SecureRetryDue();
     bool HandOff(const std::function<void()> &Fn);
     void IdleWait();
     // Waits, unless termination is requested first; true when it was.
@@ -156,6 +164,7 @@ private:
     TLinkMonitor &FLink; // the component's; it outlives the thread
     std::chrono::milliseconds FReconnectInterval;
     std::chrono::steady_clock::time_point FNextPresenceCheck{}; // the polling thread's own
+    std::chrono::steady_clock::time_point FNextSecureAttempt{}; // the polling thread's own
     std::atomic<bool> FErrorFlag{false};
     TPortOpenFailure FOpenFailure;
     TBindings FBindings;
@@ -175,6 +184,8 @@ private:
 
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 using TStopEvent = std::function<void(QObject *Sender, bool Error)>;
+// Answers whether what the owner was handed is on disk.
+using TSecureEvent = std::function<bool(QObject *Sender)>;
 
 class TFixMeas : public QObject {
     Q_OBJECT
@@ -194,6 +205,9 @@ public:
     static constexpr int kIdleWaitMs = 50;
     // How often a run whose port failed tries to open it again.
     static constexpr std::chrono::milliseconds kReconnectInterval{3000};
+    // How often an acknowledgement held back asks the owner again whether
+    // the result is on disk now.
+    static constexpr std::chrono::milliseconds kSecureRetryInterval{1000};
 
     explicit TFixMeas(QObject *Owner = nullptr);
     // Stops an active run and waits for its thread; the end handler runs
@@ -248,12 +262,19 @@ public:
     TNotifyEvent OnGetDevNumber;
     TNotifyEvent OnPutResult;
     TNotifyEvent OnErrorOpenPort;
+    // Fired after OnPutResult of a reply just accepted, and then about once
+    // a second while it returns false: whether the owner has on disk all it
+    // was handed. The analyzer is acknowledged only once it has; until then
+    // it keeps the result, and the same analysis sent again when the gate
+    // reopens is marked Repeated. Unassigned: true.
+    TSecureEvent OnSecureResult;
 
 protected:
     virtual void DoStarting();
     virtual void DoStoping(bool Error);
     virtual void DoGetDevNumber();
     virtual void DoPutResult();
+    virtual bool DoSecureResult();
     virtual void DoErrorOpenPort();
 
 signals:
@@ -263,6 +284,8 @@ signals:
 
 private:
     void ThreadTerminated();
+    // The hand-off of SecureResult: the owner's answer into the pass state.
+    void SecureOwed();
 
     QString FPort = QStringLiteral("COM1");
     bool FActive = false;

@@ -31,6 +31,7 @@ struct TLinkSnapshot {
     TLinkPhase Phase = TLinkPhase::Off;
     double GateReference = 0;  // the owner's last accepted result: the next fetch waits 125 s from it
     bool AckPending = false;   // an acknowledgement is owed
+    bool AckWithheld = false;  // owed, but held back until the owner has the result on disk
     double LastValidReply = 0; // an accepted fetch or a confirmed acknowledgement, this run
     // The first fetch since the last valid reply that got none; empty while
     // the last fetch was answered (or none was sent).

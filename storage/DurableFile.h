@@ -41,6 +41,11 @@ struct TOptions {
 // it.
 QString TempFileName(const QString &FileName);
 
+// Whether Name fits the file system's limit for one name in Folder: 255
+// bytes of UTF-8 on Linux (or what the folder's file system says), 255
+// UTF-16 units on Windows (or what the volume says).
+bool NameFits(const QString &Folder, const QString &Name);
+
 // Makes a name just created or renamed in Folder survive a power cut as
 // well as the file's bytes. A folder that cannot be opened or synced costs
 // only that. Nothing to do on Windows: see DurableFileWin32.cpp.

@@ -8,9 +8,6 @@
 
 namespace DurableFile {
 
-// Whether Name fits the file system's limit for one name in Folder.
-bool NameFits(const QString &Folder, const QString &Name);
-
 // The whole content, for a write that must know its size before it touches
 // the file.
 QByteArray Collect(const TProduce &Produce);

@@ -204,6 +204,15 @@ void TJournalLog::NotePoll(const TPollSnapshot &Poll)
     Append(TResultLogRecord::PollState(Poll));
 }
 
+void TJournalLog::Retry()
+{
+    if (FLog.Secured())
+        return;
+    SetAsideIfHeld();
+    FLog.Retry();
+    Report(false);
+}
+
 void TJournalLog::Append(const TResultLogRecord &Record)
 {
     const bool wasSecured = FLog.Secured();

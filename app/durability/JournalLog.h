@@ -70,6 +70,8 @@ public:
     // that changes nothing is not written again.
     void NotePoll(const TPollSnapshot &Poll);
 
+    // Writes what the log still owes, if it can now.
+    void Retry();
     // Whether everything entered so far is on disk in the log.
     bool Secured() const { return FLog.Secured(); }
     // The cause of the last failure to write the log.

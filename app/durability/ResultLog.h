@@ -129,6 +129,8 @@ public:
     // kept and written, with every other record still owed, before the next
     // one; returns false until the log works again.
     bool Append(const TResultLogRecord &Record);
+    // Tries again to write the records still owed; returns Secured().
+    bool Retry() { return Flush(); }
     // Whether every record so far is on disk.
     bool Secured() const { return FPending.isEmpty(); }
     // Leaves the file exactly as it is (it holds work that could not be

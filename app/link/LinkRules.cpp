@@ -59,6 +59,15 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
         return;
     case TLinkPhase::Polling: break;
     }
+    // Before the gate: the result would be lost with the program, and only
+    // room on a disk lets polling go on.
+    if (Link.AckWithheld) {
+        Out.State = TLinkState::AckWithheld;
+        Out.StateText = MyConsts::sLinkAckWithheld();
+        Out.Advice = MyConsts::sLinkAdviceAckWithheld();
+        Out.NeedsOperator = true;
+        return;
+    }
     // The poller's gate, read the way it reads it.
     const double ElapsedMs = TFixMeas::GateElapsedMs(In.Now, Link.GateReference);
     if (TFixMeas::GateShut(ElapsedMs)) {

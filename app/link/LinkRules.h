@@ -20,6 +20,7 @@ enum class TLinkState : uint8_t {
     NoAnswer,    // the gate is open and fetches have had no answer for a while
     Refused,     // replies arrive but are refused
     PortLost,    // the port failed; the run reopens it
+    AckWithheld, // a result is on no disk: its acknowledgement waits
 };
 
 struct TLinkInput {

@@ -5,7 +5,7 @@
 // label, the file extension: JournalTexts), the journal file's and the PDF's
 // error texts (journal/JournalFile, journal/JournalPrint), the causes of file
 // errors (journal/FileError), which the result log's warning quotes too, the
-// name of a journal written at an end while the log fails (EmergencyJournal),
+// name of a journal written elsewhere while the log fails (EmergencyJournal),
 // the serial port's own error texts (shown in the link's tooltip), Qt's texts
 // (QtTranslations), and the captions "Confirm" of the question at New and
 // "OK" of the About window.
@@ -69,6 +69,8 @@ QString sLabelsUnplaced();          // %1 how many
 QString sLogRecordsUnreadable();    // %1 how many
 QString sLogCopiedAs();             // %1 the copy
 QString sEmergencyJournal();        // %1 where the journal went at the last orderly end
+QString sResultsLost();             // %1 how many results the last run could write nowhere
+QString sResultsLostUncounted();    // as sResultsLost, where the count cannot be read
 QString sLogUnreadable();           // %1 log, %2 cause, %3 where it was set aside
 QString sLogNotSetAside();          // why a log that could not be moved away is not written
 QString sSettingsUnreadable();      // the settings file exists but cannot be read: %1 its path, %2 the cause
@@ -111,8 +113,10 @@ QString sLinkAdviceNoPort();
 QString sLinkReasonPortAbsent(); // %1 port
 QString sLinkAdvicePortAbsent();
 QString sLinkOpening();
-QString sLinkWaiting();    // %1 time left on the 125 s gate
-QString sLinkAckMissing(); // added to the waiting text while the acknowledgement is not confirmed
+QString sLinkWaiting();     // %1 time left on the 125 s gate
+QString sLinkAckMissing();  // added to the waiting text while the acknowledgement is not confirmed
+QString sLinkAckWithheld(); // a result that could be written nowhere: its acknowledgement waits
+QString sLinkAdviceAckWithheld();
 QString sLinkFetching();
 QString sLinkNoAnswer(); // %1 for how long
 QString sLinkAdviceNoAnswer();

@@ -5,9 +5,9 @@
 #include "JournalLog.h"
 #include "ProgramTexts.h"
 #include "RecoveryReport.h"
+#include "ResultSafekeeping.h"
 #include "SettingsMessages.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -45,6 +45,7 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
 {
     FLogFileName = LogFileName;
     FLog = std::make_unique<TJournalLog>(FJournal, FLogFileName);
+    FSafekeeping = std::make_unique<TResultSafekeeping>(FJournal, *FLog, [this] { return EmergencyFolders(); });
     QObject::connect(FLog.get(), &TJournalLog::SecuredChanged, FLog.get(), std::move(OnSecured));
     // Work a crash left only in the log wins over the journal read before.
     std::optional<TJournalLog::TRecovered> recovered;
@@ -59,6 +60,7 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
         FDialogs.ShowInformation(FParent, RecoveryReport(*recovered), MyConsts::sRecoveryCaption());
     }
     ReportEmergencyJournals();
+    ReportLostResults();
     return FLog->Poll();
 }
 
@@ -68,11 +70,17 @@ void TJournalSession::EnterResult(const QStringList &TextsFromColumn2, const TPo
 {
     FLog->EnterResult(TextsFromColumn2, Poll);
     ++FResultsEntered;
+    FSafekeeping->Entered();
 }
 
 void TJournalSession::NotePoll(const TPollSnapshot &Poll)
 {
     FLog->NotePoll(Poll);
+}
+
+bool TJournalSession::SecureResults()
+{
+    return FSafekeeping->Secure();
 }
 
 // ---- Transitions ----------------------------------------------------------------
@@ -98,7 +106,7 @@ void TJournalSession::New()
     if (FJournal.JournalModified() && FDialogs.Confirm(FParent, MyConsts::sSaveQuestion(), QStringLiteral("Confirm")))
         Save(); // a failed save ends New before anything is emptied
     FJournal.NewJournal();
-    FLog->StartAfresh();
+    StartLogAfresh();
 }
 
 void TJournalSession::Open()
@@ -117,7 +125,7 @@ void TJournalSession::Open()
     // that could not be read is never overwritten by the journal on show.
     FJournal.LoadJournal(chosen);
     FJournal.SetJournalFileName(chosen);
-    FLog->StartAfresh();
+    StartLogAfresh();
     TellIfJournalNameNotRemembered(FDialogs, FParent, FIniFileName(), chosen);
 }
 
@@ -145,24 +153,26 @@ void TJournalSession::SaveAs()
 void TJournalSession::Settled()
 {
     FUnreadJournalFileName.clear();
+    StartLogAfresh();
+}
+
+void TJournalSession::StartLogAfresh()
+{
     FLog->StartAfresh();
+    FSafekeeping->Settled();
 }
 
 void TJournalSession::LetUnsavedWorkGo()
 {
     if (FJournal.JournalModified())
-        FLog->StartAfresh();
+        StartLogAfresh();
 }
 
 void TJournalSession::EndSession()
 {
     // With the log failing, the unsaved rows would otherwise live only in
     // memory, which is about to go.
-    if (FLog->Secured() || !FJournal.JournalModified())
-        return;
-    const QString written = EmergencyJournal::Write(FJournal.Model().Rows(), FJournal.JournalFileName(), FLogFileName,
-                                                    EmergencyFolders(), QDateTime::currentDateTime());
-    if (written.isEmpty())
+    if (!FSafekeeping->EndSession())
         qWarning("the unsaved journal could not be written anywhere");
 }
 
@@ -205,4 +215,14 @@ void TJournalSession::ReportEmergencyJournals()
 {
     for (const QString &journal : EmergencyJournal::TakeNotes(FLogFileName, EmergencyFolders()))
         FDialogs.ShowInformation(FParent, MyConsts::sEmergencyJournal().arg(journal), MyConsts::sRecoveryCaption());
+}
+
+void TJournalSession::ReportLostResults()
+{
+    const std::optional<int> lost = FSafekeeping->TakeLost();
+    if (!lost)
+        return;
+    FDialogs.ShowInformation(FParent,
+                             *lost < 0 ? MyConsts::sResultsLostUncounted() : MyConsts::sResultsLost().arg(*lost),
+                             MyConsts::sRecoveryCaption());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The journal being worked on, as one session: the document, its result log
-// (recovery at start-up, a fresh log at every transition, an emergency copy
-// at an end the log could not secure), the remembered journal that start-up
+// (recovery at start-up, a fresh log at every transition, a copy elsewhere
+// where the log cannot take a result or an end, the results on no disk
+// counted for the next start), the remembered journal that start-up
 // could not read, and the transitions New, Open, Save, Save As and closing,
 // each one sequence. The window builds the widgets and calls these; every
 // question goes through IFormDialogs. Errors of reading and writing
@@ -22,6 +23,7 @@
 
 class QWidget;
 class TJournalLog;
+class TResultSafekeeping;
 
 class TJournalSession {
 public:
@@ -54,6 +56,10 @@ public:
     // poll state that came with it; a poll state that enters nothing.
     void EnterResult(const QStringList &TextsFromColumn2, const TPollSnapshot &Poll);
     void NotePoll(const TPollSnapshot &Poll);
+    // Whether every result entered is on a disk, so that the analyzer may
+    // be acknowledged: where the log cannot take it, the journal is written
+    // elsewhere; where nothing can be written, false.
+    bool SecureResults();
     // Results entered so far: closing tells by it whether one came late.
     int ResultsEntered() const { return FResultsEntered; }
 
@@ -67,7 +73,8 @@ public:
     // Closing on "No": the unsaved work goes and does not come back.
     void LetUnsavedWorkGo();
     // An end without a question: with the log failing, the unsaved journal
-    // is written to a file of its own; the next start says where.
+    // is written to a file of its own; the next start says where, or how
+    // many results were lost where nothing could be written.
     void EndSession();
 
     // The journal the settings remember: the one start-up could not read
@@ -82,17 +89,21 @@ private:
     // The journal reached its file or was replaced: the unread name is
     // forgotten and the log starts afresh.
     void Settled();
+    // The journal as it is now is what the log starts from.
+    void StartLogAfresh();
     QString WithDefaultSuffix(const QString &FileName) const;
     IFormDialogs::TFileDialogSetup FileDialogSetup() const;
     QStringList EmergencyFolders() const;
     void ReportEmergencyJournals();
+    void ReportLostResults();
 
     IFormDialogs &FDialogs;
     QWidget *FParent;
     std::function<void()> FCommitEditor;
     std::function<QString()> FIniFileName;
     JournalDocument FJournal;
-    std::unique_ptr<TJournalLog> FLog; // after FJournal, which it watches
+    std::unique_ptr<TJournalLog> FLog;                // after FJournal, which it watches
+    std::unique_ptr<TResultSafekeeping> FSafekeeping; // after FLog, which it uses
     TNotJournalQuestions FNotJournal;
     QString FUnreadJournalFileName; // the remembered journal start-up could not read
     QString FLogFileName;

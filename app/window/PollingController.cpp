@@ -22,6 +22,7 @@ TPollingController::TPollingController(TFixMeas &Poller, TJournalSession &Sessio
     // An error while entering a result is shown, and polling goes on; it
     // must not end the polling thread, which would rethrow it.
     FPoller.OnPutResult = [this](QObject *) { RunReportingErrors([&] { PutResult(); }); };
+    FPoller.OnSecureResult = [this](QObject *) { return SecureResult(); };
     FPoller.OnErrorOpenPort = [this](QObject *) { ErrorOpenPort(); };
 }
 
@@ -31,6 +32,7 @@ TPollingController::~TPollingController()
     FPoller.OnStoping = nullptr;
     FPoller.OnGetDevNumber = nullptr;
     FPoller.OnPutResult = nullptr;
+    FPoller.OnSecureResult = nullptr;
     FPoller.OnErrorOpenPort = nullptr;
 }
 
@@ -117,6 +119,16 @@ void TPollingController::PutResult()
     }
     // On disk in the log before the poller acknowledges it.
     FSession.EnterResult(ResultCellTexts(FPollState, QLocale()), poll);
+}
+
+bool TPollingController::SecureResult()
+{
+    // Not acknowledged while in doubt; the poller asks again.
+    try {
+        return FSession.SecureResults();
+    } catch (...) {
+        return false;
+    }
 }
 
 void TPollingController::ErrorOpenPort()

@@ -2,10 +2,11 @@
 
 // Polling as the window drives it: the polling button, the window's side of
 // the poller's hand-offs (the device number it asks for, each result into
-// the journal session, the box about a port that cannot be opened), the
-// wait for the poller at closing, and what the status bar reads about the
-// link. The widgets stay the window's; it hands in what polling needs of
-// them.
+// the journal session, whether the results are on a disk so that the
+// analyzer may be acknowledged, the box about a port that cannot be
+// opened), the wait for the poller at closing, and what the status bar
+// reads about the link. The widgets stay the window's; it hands in what
+// polling needs of them.
 
 #include "FixMeas.h"
 #include "LinkRules.h"
@@ -51,6 +52,7 @@ public:
     void Stoping();
     void GetDevNumber();
     void PutResult();
+    bool SecureResult();
     void ErrorOpenPort();
 
 private:

@@ -120,6 +120,17 @@ TEST(LinkRules, StatesOfTheLink)
              In.Link.PortLostSince = Since(4);
          }),
          TLinkState::PortLost, 4, true, "Порт потерян, переподключение… 4 с"},
+        // Whatever the gate says: the result is on no disk.
+        {"acknowledgement withheld, gate shut", With([](TLinkInput &In) {
+             In.Link.GateReference = Ago(25);
+             In.Link.AckPending = In.Link.AckWithheld = true;
+         }),
+         TLinkState::AckWithheld, 0, true, "Результат некуда записать — подтверждение отложено"},
+        {"acknowledgement withheld, gate open", With([](TLinkInput &In) {
+             In.Link.AckPending = In.Link.AckWithheld = true;
+             In.Link.UnansweredSince = Since(30);
+         }),
+         TLinkState::AckWithheld, 0, true, "Результат некуда записать — подтверждение отложено"},
     };
     for (const Case &c : cases) {
         const TLinkStatus status = DescribeLink(c.in);

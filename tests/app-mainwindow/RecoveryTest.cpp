@@ -467,31 +467,55 @@ TEST_F(Recovery, ADamagedRecordCostsThatRecordAlone)
 
 // The log cannot be written (the red strip) and the session ends: the
 // unsaved journal goes into a file of its own beside the journal, never
-// over one that exists, and the next start says where, once.
+// over one that exists, and the next start says where, once. A journal's
+// name near the file system's limit leaves no room for the additions: the
+// stem is shortened, never the additions, never inside a letter.
 TEST_F(Recovery, AnEndWhileTheLogFailsWritesTheJournalElsewhere)
 {
-    WriteFile(Path("logs"), "a file");
-    LogFileName = Path("logs/Nivara.log");
-    WriteIni("[Config]\r\nFileName=" + Path("day.txt") + "\r\n");
-    Create();
-    PutResult(1, 3.45);
-    TypeLabel(2, "проба 2");
-    PutResult(2, 3.50);
-    ASSERT_FALSE(Form->JournalLog().Secured());
-    const QByteArray expected = SaveBytes();
-    Form->FormEndSession();
-    Form.reset();
+    struct TCase {
+        const char *Name;
+        QString Stem;
+    };
+    // The long ones are 240 bytes of UTF-8 with ".txt".
+    const TCase cases[] = {
+        {"short", "day"},
+        {"two bytes a letter", QString(118, QChar(u'ж'))},
+        // Cut where whole letters leave room for half of one.
+        {"four bytes, two UTF-16 units a letter", "жж" + QString::fromUcs4(U"\U0001D523").repeated(58)},
+    };
+    for (const auto &[name, stem] : cases) {
+        SCOPED_TRACE(name);
+        StartOver();
+        WriteFile(Path("logs"), "a file");
+        LogFileName = Path("logs/Nivara.log");
+        Create();
+        // Named here: the settings file's Windows-1251 has no such letters.
+        Form->Journal().SetJournalFileName(Path(stem + ".txt"));
+        PutResult(1, 3.45);
+        TypeLabel(2, "проба 2");
+        PutResult(2, 3.50);
+        ASSERT_FALSE(Form->JournalLog().Secured());
+        const QByteArray expected = SaveBytes();
+        Form->FormEndSession();
+        Form.reset();
 
-    const QStringList written = QDir(Dir.path()).entryList({"day несохранённый *.txt"});
-    ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(ReadFile(Path(written[0])), expected);
-    Create();
-    ASSERT_EQ(Infos().size(), 1u);
-    EXPECT_EQ(Infos()[0].Text, "При прошлом завершении программы результаты не удалось записать в журнал "
-                               "восстановления, поэтому журнал со всеми несохранёнными данными записан в файл " +
-                                   Path(written[0]) + ".\nОткройте его и сохраните под нужным именем.");
-    Form.reset();
-    Script->Calls.clear();
-    Create();
-    EXPECT_TRUE(Infos().empty());
+        const QStringList written = QDir(Dir.path()).entryList({"*несохранённый *.txt"});
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_LE(QFile::encodeName(written[0]).size(), 255);
+        const qsizetype kept = written[0].indexOf(" несохранённый ");
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(written[0].left(kept), stem.left(kept));
+        EXPECT_FALSE(written[0][kept - 1].isHighSurrogate()) << "half a letter";
+        EXPECT_EQ(ReadFile(Path(written[0])), expected);
+        Create();
+        ASSERT_EQ(Infos().size(), 1u);
+        EXPECT_EQ(Infos()[0].Text, "При прошлом завершении программы результаты не удалось записать в журнал "
+                                   "восстановления, поэтому журнал со всеми несохранёнными данными записан в файл " +
+                                       Path(written[0]) + ".\nОткройте его и сохраните под нужным именем.");
+        Form.reset();
+        Script->Calls.clear();
+        Create();
+        EXPECT_TRUE(Infos().empty());
+        QFile::remove(Path("logs"));
+    }
 }

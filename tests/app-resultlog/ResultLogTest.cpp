@@ -1,4 +1,5 @@
 #include "ResultLog.h"
+#include "UnsecuredTally.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -285,4 +286,48 @@ TEST_F(ResultLogTest, ThePollStateComesBackAsItWasLastLogged)
     // Without a poll state, the log has none.
     ASSERT_TRUE(log.Restart(Path("day.txt"), std::nullopt));
     EXPECT_FALSE(ReadResultLog(Path("Nivara.log")).Poll.has_value());
+}
+
+// The tally of results on no disk: what the last run left is read once and
+// set back to 0; a tally that is not a whole count (a write torn in the
+// middle, something else) is said to be one, never taken for none.
+TEST(UnsecuredTally, WhatTheLastRunLeftIsTakenOnce)
+{
+    QTemporaryDir dir;
+    const QString path = TUnsecuredTally::FileNameFor(dir.filePath("Nivara.log"));
+    const QByteArray zero = "Nivara unsecured 0000000000 0000000000\n";
+    struct TCase {
+        const char *Name;
+        std::optional<QByteArray> Before; // nothing: no file
+        std::optional<int> Left;
+    };
+    const TCase cases[] = {
+        {"none", std::nullopt, std::nullopt},
+        {"nothing lost", zero, std::nullopt},
+        {"three lost", "Nivara unsecured 0000000003 0000000003\n", 3},
+        {"torn", "Nivara unsecured 0000000003 0000000000\n", -1},
+        {"cut short", "Nivara unsecured 00000", -1},
+        {"empty", "", -1},
+        {"longer", "Nivara unsecured 0000000003 0000000003\ngarbage", -1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(path);
+        if (c.Before) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.Before);
+        }
+        TUnsecuredTally tally(path);
+        EXPECT_EQ(tally.Take(), c.Left);
+        EXPECT_EQ(ReadAll(path), zero) << "made where missing, at its full size";
+        EXPECT_EQ(TUnsecuredTally(path).Take(), std::nullopt) << "said once";
+    }
+
+    TUnsecuredTally tally(path);
+    ASSERT_EQ(tally.Take(), std::nullopt);
+    ASSERT_TRUE(tally.Set(2));
+    ASSERT_TRUE(tally.Set(12));
+    EXPECT_EQ(ReadAll(path), "Nivara unsecured 0000000012 0000000012\n");
+    EXPECT_EQ(TUnsecuredTally(path).Take(), 12);
 }

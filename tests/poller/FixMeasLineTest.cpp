@@ -269,6 +269,43 @@ TEST(FixMeasLine, TheSameReplyWhileItsAcknowledgementIsOwedIsMarkedRepeated)
     EXPECT_GT(Owner.Puts[1].ResultTime, Owner.Puts[0].ResultTime);
 }
 
+// The owner cannot get the result onto a disk: the analyzer is not
+// acknowledged, however many passes go by, and keeps the analysis; when the
+// gate reopens it sends it again, marked as no new result. The owner is
+// asked again now and then, and once it has the result on disk the
+// acknowledgement goes out, once.
+TEST(FixMeasLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
+{
+    Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
+    TTestOwner Owner;
+    int Asked = 0;
+    bool OnDisk = false;
+    Owner.Meas.OnSecureResult = [&](QObject *) {
+        ++Asked;
+        return OnDisk;
+    };
+    Owner.StartOn(Analyzer);
+    ASSERT_TRUE(WaitFor([&] { return Asked >= 2; }));
+    EXPECT_TRUE(Owner.Meas.LinkSnapshot().AckWithheld);
+    Owner.Clock.Advance(126);
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 2 && Asked >= 4; }));
+    EXPECT_EQ(Analyzer.Acks(), 0);
+    EXPECT_EQ(Analyzer.Fetches(), 2);
+    EXPECT_TRUE(Owner.Puts[1].AckPending);
+    EXPECT_TRUE(Owner.Puts[1].Repeated);
+    EXPECT_TRUE(Owner.Meas.LinkSnapshot().AckWithheld);
+
+    OnDisk = true;
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 3; }));
+    const int Passes = Owner.GetDevNumberCount;
+    ASSERT_TRUE(WaitFor([&] { return Owner.GetDevNumberCount >= Passes + 5; }));
+    EXPECT_FALSE(Owner.Meas.LinkSnapshot().AckWithheld);
+    ASSERT_TRUE(Owner.StopAndWait());
+    EXPECT_EQ(Analyzer.Acks(), 1);
+    ASSERT_EQ(Owner.Puts.size(), 3u);
+    EXPECT_FALSE(Owner.Puts[2].AckPending);
+}
+
 TEST(FixMeasLine, DeviceNumberZeroEndsTheRunWithoutSending)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
