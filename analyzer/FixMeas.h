@@ -139,6 +139,7 @@ private:
     void CloseQuietly();
     void Pass();
     bool FetchResult(bool &Sent);
+    bool HoldFetchForOwedAck();
     bool AckResult();
     bool HandOff(const std::function<void()> &Fn);
     void IdleWait();
@@ -169,6 +170,11 @@ private:
 
     AnalyzerProtocol::TAddress FAddress{}; // the polling thread's own
     TPassState FPass;
+    // An acknowledgement owed when the line was opened has not been settled
+    // by its echo yet, and since when the line is open (the polling thread's
+    // own; see HoldFetchForOwedAck).
+    bool FOwedAckInDoubt = true;
+    TLinkInstant FLineOpenedAt{};
 
     std::thread FThread;
 };
