@@ -172,6 +172,7 @@ void TFixMeasThread::ReportOpenFailure()
 
 void TFixMeasThread::RunPasses()
 {
+    FLineOpenedAt = FMonotonicClock();
     FLink.Update([](TLinkSnapshot &Link) { Link.Phase = TLinkPhase::Polling; });
     try {
         while (!FTerminated) {
@@ -202,6 +203,9 @@ void TFixMeasThread::Reconnect(const std::string &Error)
     // record and comes back with the next pass.
     while (!WaitOrTerminated(FReconnectInterval)) {
         if (OpenPort()) {
+            // The line may have gone with an acknowledgement on it.
+            FOwedAckInDoubt = true;
+            FLineOpenedAt = FMonotonicClock();
             FLink.Update([](TLinkSnapshot &Link) {
                 Link.Phase = TLinkPhase::Polling;
                 Link.PortLostSince.reset();
@@ -294,7 +298,7 @@ bool TFixMeasThread::FetchResult(bool &Sent)
     FPass.RxBuffer.fill(0);
     // The gate goes by the record's wall-clock times; the silence that may
     // follow is measured on the monotonic clock.
-    if (TFixMeas::GateShut(TFixMeas::GateElapsedMs(FClock(), FPass.LastTime)))
+    if (TFixMeas::GateShut(TFixMeas::GateElapsedMs(FClock(), FPass.LastTime)) || HoldFetchForOwedAck())
         return false;
     const TLinkInstant SentAt = FMonotonicClock();
 
@@ -323,6 +327,24 @@ bool TFixMeasThread::FetchResult(bool &Sent)
     FPass.ValueCount = uint8_t(AnalyzerProtocol::ValueCountForLength(Outcome.Length));
     FPass.AckPending = true;
     return true;
+}
+
+// An acknowledgement owed when the line was opened went out before a kill,
+// a stop or the loss of the line, and whether the analyzer took it is not
+// known. Dropped by a fetch, the doubt would fall to the reply's bytes, and
+// a new analysis the same to the byte as the last would pass for that one
+// sent again and be lost. So the fetch waits while the pass sends the
+// acknowledgement (the analyzer echoes it whether it took it before or takes
+// it now), though no longer than the 125 s it would have had within a run,
+// so that an analyzer that never echoes does not stop polling.
+bool TFixMeasThread::HoldFetchForOwedAck()
+{
+    if (!FPass.AckPending)
+        FOwedAckInDoubt = false; // echoed, or nothing was owed
+    const auto Window = std::chrono::milliseconds(static_cast<long long>(TFixMeas::kFetchIntervalMs));
+    if (FOwedAckInDoubt && FMonotonicClock() - FLineOpenedAt > Window)
+        FOwedAckInDoubt = false; // never echoed: the fetch drops it, as within a run
+    return FOwedAckInDoubt;
 }
 
 bool TFixMeasThread::AckResult()

@@ -144,6 +144,7 @@ private:
     void CloseQuietly();
     void Pass();
     bool FetchResult(bool &Sent);
+    bool HoldFetchForOwedAck();
     bool AckResult();
     // While the owner cannot secure the result, it is asked again now and
     // then, not at every pass: each attempt may cost it several writes.
@@ -178,6 +179,11 @@ private:
 
     AnalyzerProtocol::TAddress FAddress{}; // the polling thread's own
     TPassState FPass;
+    // An acknowledgement owed when the line was opened has not been settled
+    // by its echo yet, and since when the line is open (the polling thread's
+    // own; see HoldFetchForOwedAck).
+    bool FOwedAckInDoubt = true;
+    TLinkInstant FLineOpenedAt{};
 
     std::thread FThread;
 };

@@ -56,7 +56,8 @@ enum class TWritten { Replaced, InPlace };
 // Writes FileName with what Produce gives. An existing file keeps its
 // permission bits (on Windows its attributes); a symbolic link is followed
 // and the file it names is written; a device or a pipe is written to. A file
-// the user may not change (a read-only one) is refused, not replaced.
+// the user may not change (a read-only one) is refused, not replaced; on
+// POSIX so is one whose permission bits let nobody write it, even for root.
 // Throws EFileError (and passes on what Produce throws); the previous file
 // then stays as it was and no temporary file is left. (Only an in-place write that the disk fails after
 // it has begun, an I/O error, can leave the file part new, part old.)

@@ -111,9 +111,13 @@ TWritten WriteFile(const QString &FileName, const TProduce &Produce, const TOpti
         ThrowErrno();
     if (existed && S_ISDIR(old.st_mode))
         throw EFileError(EISDIR);
-    // A file the user may not change is not replaced behind its back either.
+    // A file the user may not change is not replaced behind its back either;
+    // nor is one whose permission bits let nobody write it, which root may
+    // (on Windows the read-only attribute stops administrators as well).
     if (existed && ::access(target.constData(), W_OK) != 0)
         ThrowErrno();
+    if (existed && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw EFileError(EACCES);
     // A device or a pipe cannot be replaced, only written to.
     if (existed && !S_ISREG(old.st_mode)) {
         WriteInPlace(target, Produce, false);

@@ -21,17 +21,22 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const 
     const TSettingsLocation beside = InFolder(Folders.ProgramFolder);
     const bool iniExists = Disk.Exists(beside.IniFileName);
     // A settings file there is used when it may be written (in place, in a
-    // locked folder); a read-only one is never replaced behind the owner's
-    // back, so it only starts the user's own copy, as in a locked folder.
+    // locked folder).
     if (iniExists ? Disk.IsWritable(beside.IniFileName) : Disk.IsWritable(Folders.ProgramFolder))
         return beside;
-    // One that cannot even be read is no seed but a fault of this station:
-    // start-up reports it (the defaults are taken, and closing cannot write
-    // over it), and work left in the result log beside it is recovered from
-    // there instead of being left behind for a fresh log in the user's folder.
-    if (iniExists && !Disk.IsReadable(beside.IniFileName))
+    // One that may not be written is still this station's settings file
+    // where the folder lets the program write: it is read where it is and
+    // never written over (start-up says so), and the result log beside it
+    // goes on, so that the work a crash left there is recovered instead of
+    // being left behind for a fresh log in the user's folder. One that cannot
+    // even be read is no seed but a fault of this station: start-up reports
+    // it (the defaults are taken, and closing cannot write over it), and the
+    // log beside it is recovered all the same.
+    if (iniExists && (!Disk.IsReadable(beside.IniFileName) || Disk.IsWritable(Folders.ProgramFolder)))
         return beside;
-
+    // A read-only one in a folder the user cannot write (the program
+    // installed, station-wide settings put there by an administrator) starts
+    // the user's own copy.
     TSettingsLocation user = InFolder(Folders.UserConfigFolder);
     user.PerUser = true;
     if (!Folders.UserDocumentsFolder.isEmpty())
@@ -39,6 +44,11 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const 
     if (iniExists && !Disk.Exists(user.IniFileName))
         user.SeedIniFileName = beside.IniFileName;
     return user;
+}
+
+bool SettingsFileIsReadOnly(const QString &IniFileName, const ISettingsDisk &Disk)
+{
+    return Disk.Exists(IniFileName) && Disk.IsReadable(IniFileName) && !Disk.IsWritable(IniFileName);
 }
 
 QString ResultLogFileName(const QString &IniFileName)

@@ -3,10 +3,12 @@
 // Where the settings file, the result log and the journals named without a
 // folder live. The settings file Nivara.Ini stays beside the program whenever
 // that works: a portable copy, the build folder, any program folder the user
-// may write, or a writable Nivara.Ini standing there. A program installed in a
-// folder the user cannot write keeps them in the user's own folders instead,
-// unless a Nivara.Ini there cannot be read: that stays the settings file, so
-// that start-up reports it and the result log beside it is not abandoned.
+// may write (a read-only Nivara.Ini there is read where it is and never
+// written over), or a writable Nivara.Ini standing there. A program installed
+// in a folder the user cannot write keeps them in the user's own folders
+// instead, starting from a read-only Nivara.Ini there, unless that one cannot
+// be read: it stays the settings file, so that start-up reports it and the
+// result log beside it is not abandoned.
 // The platform's side (its disk and its folders) is in a file of its own.
 
 #include <QString>
@@ -35,19 +37,25 @@ class ISettingsDisk {
 public:
     virtual ~ISettingsDisk() = default;
     virtual bool Exists(const QString &Path) const = 0;
-    // A file the user may change, or a folder the user may create files in.
+    // A file the user may change and that is not marked read-only, or a
+    // folder the user may create files in.
     virtual bool IsWritable(const QString &Path) const = 0;
     // A file the user may read.
     virtual bool IsReadable(const QString &Path) const = 0;
 };
 
 // The disk as this platform answers: the system's own checks of the user's
-// rights (access(2) on POSIX; on Windows, where the file's attributes do not
-// tell the access control lists, a probe file made and gone).
+// rights (access(2) and a file's permission bits on POSIX; on Windows, where
+// the file's attributes do not tell the access control lists, a probe file
+// made and gone, and the read-only attribute).
 const ISettingsDisk &SystemSettingsDisk();
 
 // This program's folders for this user on this machine.
 TSettingsFolders SystemSettingsFolders();
+
+// A settings file that is there to be read but may not be written: its
+// settings hold, and it is never written over.
+bool SettingsFileIsReadOnly(const QString &IniFileName, const ISettingsDisk &Disk = SystemSettingsDisk());
 
 // The result log of a settings file: "Nivara.log" beside it.
 QString ResultLogFileName(const QString &IniFileName);

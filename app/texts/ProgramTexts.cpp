@@ -218,6 +218,16 @@ QString sSettingsUnreadable()
     return QStringLiteral("Не удалось прочитать файл настроек %1: %2.\n"
                           "Порт, журнал и номер прибора взяты по умолчанию.");
 }
+QString sSettingsReadOnly()
+{
+    return QStringLiteral("Файл настроек %1 доступен только для чтения.\n"
+                          "Порт, журнал и номер прибора взяты из него; их изменения при закрытии программы "
+                          "не сохранятся.");
+}
+QString sSettingsReadOnlyCaption()
+{
+    return QStringLiteral("Настройки не сохранятся");
+}
 QString sSettingsNotWritten()
 {
     return QStringLiteral("Не удалось записать файл настроек %1: %2.");

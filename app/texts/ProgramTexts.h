@@ -74,6 +74,10 @@ QString sResultsLostUncounted();    // as sResultsLost, where the count cannot b
 QString sLogUnreadable();           // %1 log, %2 cause, %3 where it was set aside
 QString sLogNotSetAside();          // why a log that could not be moved away is not written
 QString sSettingsUnreadable();      // the settings file exists but cannot be read: %1 its path, %2 the cause
+// A settings file that may only be read (%1 its path): it is not written at
+// closing. With its caption.
+QString sSettingsReadOnly();
+QString sSettingsReadOnlyCaption();
 // Settings that cannot be written: the file (%1) with the disk's cause (%2),
 // or a value (%2) the file cannot hold, with why (%3).
 QString sSettingsNotWritten();

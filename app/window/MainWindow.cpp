@@ -385,8 +385,13 @@ void TForm1::ReadSettings()
     if (!QFileInfo::exists(FIniFileName))
         return;
     TIniPlus ini(FIniFileName);
-    if (const QString problem = ini.ReadProblem(); !problem.isEmpty())
+    if (const QString problem = ini.ReadProblem(); !problem.isEmpty()) {
         ShowApplicationError(MyConsts::sSettingsUnreadable().arg(QDir::toNativeSeparators(FIniFileName), problem));
+    } else if (SettingsFileIsReadOnly(FIniFileName)) {
+        // Its settings hold; closing leaves it as it is.
+        FSettingsReadOnly = true;
+        TellSettingsReadOnly(*FDialogs, this, FIniFileName);
+    }
     FixMeas1->SetPort(ini.ReadString(kConfig, kKeyCom, FixMeas1->Port()));
     FJournal.SetJournalFileName(ini.ReadString(kConfig, kKeyFileName, FJournal.JournalFileName()));
     NumberEdit1->SetValue(ini.ReadInteger(kConfig, kKeyDeviceNumber, 0));
@@ -532,19 +537,23 @@ void TForm1::WriteSettings()
                 firstError = std::current_exception();
         }
     };
-    attempt([&] { ini.WriteString(kConfig, kKeyCom, FixMeas1->Port()); });
-    // A journal that could not be read at start-up stays the remembered one
-    // until the work is saved under another name.
-    const QString journal = FSession.RememberedFileName();
-    attempt([&] { ini.WriteString(kConfig, kKeyFileName, journal); });
-    attempt([&] {
-        const long double value = NumberEdit1->Value();
-        const long double rounded = RoundDeviceNumber(value);
-        if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
-            ini.WriteInteger(kConfig, kKeyDeviceNumber, int(rounded));
-        else
-            ini.WriteString(kConfig, kKeyDeviceNumber, QString::number(double(rounded), 'f', 0));
-    });
+    // A settings file that may only be read is never written over; start-up
+    // said that its settings would not be kept.
+    if (!FSettingsReadOnly) {
+        attempt([&] { ini.WriteString(kConfig, kKeyCom, FixMeas1->Port()); });
+        // A journal that could not be read at start-up stays the remembered
+        // one until the work is saved under another name.
+        const QString journal = FSession.RememberedFileName();
+        attempt([&] { ini.WriteString(kConfig, kKeyFileName, journal); });
+        attempt([&] {
+            const long double value = NumberEdit1->Value();
+            const long double rounded = RoundDeviceNumber(value);
+            if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
+                ini.WriteInteger(kConfig, kKeyDeviceNumber, int(rounded));
+            else
+                ini.WriteString(kConfig, kKeyDeviceNumber, QString::number(double(rounded), 'f', 0));
+        });
+    }
     attempt([&] { WriteWindowPlacement(FIniFileName, CurrentWindowPlacement(*this)); });
     if (firstError)
         std::rethrow_exception(firstError);

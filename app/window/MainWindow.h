@@ -190,4 +190,5 @@ private:
     bool FClosing = false;
     bool FShownOnce = false;
     bool FPlacementRestored = false; // the remembered size and position, not the centre
+    bool FSettingsReadOnly = false;  // the settings file may only be read: it is not written at closing
 };

@@ -41,6 +41,12 @@ QString SettingsWriteErrorText(const EIniFileException &Error)
     return MyConsts::sSettingsNotWritten().arg(file, Error.Cause());
 }
 
+void TellSettingsReadOnly(IFormDialogs &Dialogs, QWidget *Parent, const QString &IniFileName)
+{
+    Dialogs.ShowInformation(Parent, MyConsts::sSettingsReadOnly().arg(QDir::toNativeSeparators(IniFileName)),
+                            MyConsts::sSettingsReadOnlyCaption());
+}
+
 void TellIfJournalNameNotRemembered(IFormDialogs &Dialogs, QWidget *Parent, const QString &IniFileName,
                                     const QString &JournalFileName)
 {

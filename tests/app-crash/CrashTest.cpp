@@ -11,8 +11,10 @@
 // replaced by a copy of itself or moved away, or the log's header damaged:
 // none of it may cost a result, and the damage must be reported.
 //
-//   nivara_crash_test [kills] [seed]     prints "kills survived, results lost"
-//   (without a seed: NIVARA_TEST_SEED's, else a new one; it prints the seed)
+//   nivara_crash_test [--alike] [kills] [seed]
+//                                       prints "kills survived, results lost"
+//   (without a seed: NIVARA_TEST_SEED's, else a new one; it prints the seed;
+//   --alike: every analysis the same to the byte)
 //
 // Exits 0 when nothing was lost.
 
@@ -122,10 +124,10 @@ const char *const kDisturbanceNames[] = {"nothing", "journal touched", "journal 
 
 class TCrashRun {
 public:
-    TCrashRun(QString Driver, quint32 Seed)
+    TCrashRun(QString Driver, quint32 Seed, bool Alike)
         : FDriver(std::move(Driver))
         , FRandom(Seed)
-        , FAnalyzer(DriverAnalyzerConfig(), [this](const std::string &Line) { FRecord.OnLog(Line); })
+        , FAnalyzer(DriverAnalyzerConfig(Alike), [this](const std::string &Line) { FRecord.OnLog(Line); })
     {
         FOrigin = SteadyNs(SteadyClock::now()); // 12:00 on the 15th, as the window's clock starts
         WriteSettings(Path("journal.txt"));
@@ -338,12 +340,18 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool alike = argc > 1 && std::strcmp(argv[1], "--alike") == 0;
+    if (alike) {
+        --argc;
+        ++argv;
+    }
     const int kills = argc > 1 ? std::atoi(argv[1]) : 10;
     const quint32 seed = RunSeed(argc, argv, 2);
-    std::printf("crash test: %d kills, seed %u (replay with NIVARA_TEST_SEED=%u)\n", kills, seed, seed);
+    std::printf("crash test: %d kills%s, seed %u (replay with NIVARA_TEST_SEED=%u)\n", kills,
+                alike ? ", analyses alike" : "", seed, seed);
     std::fflush(stdout);
 
-    TCrashRun run(QStringLiteral(NIVARA_CRASH_DRIVER), seed);
+    TCrashRun run(QStringLiteral(NIVARA_CRASH_DRIVER), seed, alike);
     int lost = 0, labelsLost = 0, unacknowledged = 0, survived = 0;
     for (int k = 0; k < kills; ++k) {
         const auto moment = TMoment(k % 5);

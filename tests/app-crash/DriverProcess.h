@@ -11,14 +11,16 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-// A new analysis at every fetch, and no two alike, as real ones.
-inline Emulator::TEmulatorConfig DriverAnalyzerConfig()
+// A new analysis at every fetch, no two alike, as real ones nearly always
+// are; or, with Alike, each the same to the byte (the same milk measured
+// twice), which only the exchange itself tells apart from one sent again.
+inline Emulator::TEmulatorConfig DriverAnalyzerConfig(bool Alike = false)
 {
     Emulator::TEmulatorConfig config;
     config.DevNumber = 1;
     config.Values = {20.0, 3.45, 8.5, 1028.0};
     config.Interval = std::chrono::milliseconds(1);
-    config.NumberedResults = true;
+    config.NumberedResults = !Alike;
     return config;
 }
 

@@ -295,6 +295,51 @@ TEST_F(Closing, SettingsThatCannotBeWrittenAreReportedAndTheProgramStillEnds)
     EXPECT_FALSE(Form->isVisible());
 }
 
+// A settings file that may not be written (read-only; on POSIX by its
+// permission bits, which root would ignore) is read and used where it is:
+// the start says once that this run's settings will not be kept, and
+// neither closing nor the end of a session writes or replaces it.
+TEST_F(Closing, AReadOnlySettingsFileIsReadSaidOnceAndNeverWritten)
+{
+    const QByteArray settings =
+        Cp1251::Encode("[Config]\r\nCOM=COM3\r\nFileName=" + Path("day.txt") + "\r\nDeviceNumber=7\r\n");
+    const auto readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const bool endOfSession : {false, true}) {
+        SCOPED_TRACE(endOfSession ? "end of session" : "closed");
+        Form.reset();
+        Script->Calls.clear();
+        QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        WriteFile(IniPath(), settings);
+        ASSERT_TRUE(QFile::setPermissions(IniPath(), readOnly));
+
+        TForm1 &form = Create();
+        EXPECT_EQ(form.FixMeas1->Port(), "COM3");
+        EXPECT_EQ(form.JournalFileName(), Path("day.txt"));
+        EXPECT_EQ(form.NumberEdit1->Value(), 7);
+        form.PortMenuItemClick(form.MenuPort->actions().at(0)); // COM1, not to be kept
+        if (endOfSession)
+            form.FormEndSession();
+        else
+            form.close();
+        if (!endOfSession) {
+            EXPECT_FALSE(form.isVisible());
+        }
+        EXPECT_EQ(ReadFile(IniPath()), settings);
+        EXPECT_FALSE(QFileInfo(IniPath()).permissions() &
+                     (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        ASSERT_EQ(Script->Calls.size(), 1u);
+        EXPECT_EQ(Script->Calls[0].Kind, "Info");
+        EXPECT_EQ(Script->Calls[0].Text,
+                  QStringLiteral("Файл настроек %1 доступен только для чтения.\n"
+                                 "Порт, журнал и номер прибора взяты из него; их изменения при закрытии программы "
+                                 "не сохранятся.")
+                      .arg(Shown(IniPath())));
+        EXPECT_EQ(Script->Calls[0].Caption, "Настройки не сохранятся");
+    }
+    QFile::setPermissions(IniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));

@@ -11,9 +11,13 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QThread>
 #include <QtEndian>
 
+#include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -283,18 +287,17 @@ TEST_F(Recovery, WorkThatFitsNoKnownJournalComesBackInANewOne)
 }
 
 // Killed after a result was logged but before the analyzer echoed its
-// acknowledgement: after the restart the poller goes on as it would have,
-// within 125 s by repeating the acknowledgement, later by recognising the
-// same analysis when the analyzer sends it again. One row either way, and
-// the analyzer has its acknowledgement.
+// acknowledgement: after the restart the acknowledgement is still owed, and
+// it goes to the analyzer before anything is fetched, whether the gate is
+// still shut or has reopened meanwhile. One row, and the analyzer has its
+// acknowledgement.
 TEST_F(Recovery, AnAcknowledgementOwedAtACrashIsStillOwedAfterIt)
 {
     struct TCase {
         const char *Name;
         int SecondsLater;
-        int Fetches;
     };
-    for (const TCase c : {TCase{"within 125 s", 60, 1}, TCase{"later", 126, 2}}) {
+    for (const TCase c : {TCase{"within 125 s", 60}, TCase{"later", 126}}) {
         SCOPED_TRACE(c.Name);
         Form.reset();
         QFile::remove(Path("Nivara.log"));
@@ -311,6 +314,7 @@ TEST_F(Recovery, AnAcknowledgementOwedAtACrashIsStillOwedAfterIt)
         ASSERT_EQ(RowCount(), 3); // the result and the entry row
         Form.reset();             // the crash, in the middle of polling
         ASSERT_LT(analyzer.Acks(), kLostEchoes) << "no echo reached the window";
+        const size_t firstLife = analyzer.Events().size();
 
         Clock.Advance(c.SecondsLater);
         Create();
@@ -319,20 +323,87 @@ TEST_F(Recovery, AnAcknowledgementOwedAtACrashIsStillOwedAfterIt)
         StartPolling(PortName(analyzer));
         ASSERT_TRUE(WaitFor([&] { return !Form->PollState.AckPending; }));
         ASSERT_TRUE(StopPolling());
-        EXPECT_EQ(analyzer.Fetches(), c.Fetches);
         EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(SaveBytes(), expected);
-        // The echo came: one acknowledge frame was answered, the last one.
+        // The echo came: one acknowledge frame was answered, the last one,
+        // and nothing was fetched before it.
         const std::vector<Emulator::TLineEvent> events = analyzer.Events();
-        int answered = 0;
-        for (size_t i = 0; i + 1 < events.size(); ++i)
-            answered += events[i].Kind == Emulator::TLineEvent::TKind::Ack &&
-                        events[i + 1].Kind == Emulator::TLineEvent::TKind::Reply;
+        int answered = 0, fetchedFirst = 0;
+        for (size_t i = firstLife; i + 1 < events.size(); ++i) {
+            const bool echoed = events[i].Kind == Emulator::TLineEvent::TKind::Ack &&
+                                events[i + 1].Kind == Emulator::TLineEvent::TKind::Reply;
+            answered += echoed;
+            fetchedFirst += answered == 0 && events[i].Kind == Emulator::TLineEvent::TKind::Fetch;
+        }
         EXPECT_EQ(answered, 1);
+        EXPECT_EQ(fetchedFirst, 0);
         // Its confirmation is on disk too: nothing is owed at the next start.
         const TResultLogContents log = ReadResultLog(Path("Nivara.log"));
         ASSERT_TRUE(log.Poll.has_value());
         EXPECT_FALSE(log.Poll->State.AckPending);
+    }
+}
+
+// Two analyses in a row alike to the byte, the window killed at each step
+// of the first one's exchange (and once more as the next life settles the
+// acknowledgement it owes), then started again once the gate has reopened:
+// every analysis the analyzer had acknowledged is in the journal, once.
+TEST_F(Recovery, AnalysesAlikeToTheByteSurviveAKillAtEachStepOfTheExchange)
+{
+    // Where a life ends: in the hand-off of the result or in that of the
+    // analyzer's echo of its acknowledgement, before or after the window has
+    // taken it in (entered and logged it).
+    struct TKill {
+        bool AtEcho;
+        bool TakenIn;
+    };
+    const struct {
+        const char *Name;
+        std::vector<TKill> Kills;
+        int Results; // entered, and acknowledged by the analyzer
+    } cases[] = {
+        {"the reply received, not yet logged", {{false, false}}, 1},
+        {"the result logged, its acknowledgement not sent", {{false, true}}, 2},
+        {"the acknowledgement taken, its echo not logged", {{true, false}}, 2},
+        {"the echo logged", {{true, true}}, 2},
+        {"the acknowledgement taken, then again as it is settled", {{true, false}, {true, false}}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartOver();
+        std::atomic<int> acknowledged{0};
+        // A new analysis at every fetch, each the same to the byte.
+        TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}), [&acknowledged](const std::string &Line) {
+            acknowledged += Line.find(" acknowledged") != std::string::npos;
+        });
+        for (const TKill kill : c.Kills) {
+            Create();
+            TFixMeas &poller = *Form->FixMeas1;
+            poller.OnPutResult = [&poller, kill, window = poller.OnPutResult](QObject *Sender) {
+                if (poller.MeasResult().AckPending == kill.AtEcho) {
+                    window(Sender);
+                    return;
+                }
+                if (kill.TakenIn)
+                    window(Sender);
+                // The life ends here: the poller gives this hand-off up and
+                // ends without touching the line again. It is held open until
+                // then, lest the poller take it for served and go on.
+                poller.Cancel();
+                for (int ms = 0; ms < 30'000 && poller.LinkSnapshot().Phase != TLinkPhase::Off; ++ms)
+                    QThread::msleep(1);
+            };
+            StartPolling(PortName(analyzer));
+            ASSERT_TRUE(WaitFor([&] { return !poller.Active(); }));
+            Form.reset(); // nothing saved, the log as it stands
+            Clock.Advance(126);
+        }
+        Create();
+        StartPolling(PortName(analyzer));
+        ASSERT_TRUE(WaitFor([&] { return Form->PollState.ResultTime == Clock.Now() && !Form->PollState.AckPending; }));
+        ASSERT_TRUE(StopPolling());
+        EXPECT_EQ(RowCount() - 2, c.Results);
+        EXPECT_EQ(acknowledged, c.Results);
     }
 }
 

@@ -71,6 +71,8 @@ TEST_F(SettingsLocationOnDisk, TheUsersFoldersAreCreatedOnlyWhenTheProgramsFolde
         {"read-only folder, no settings file", 0555, -1, true},
         {"read-only folder, a writable settings file", 0555, 0666, false},
         {"read-only folder, a read-only settings file", 0555, 0444, true},
+        {"writable folder, a read-only settings file", 0777, 0444, false},
+        {"writable folder, a settings file only its owner may write", 0777, 0644, false},
         {"read-only folder, an unreadable settings file", 0555, 0000, false},
         {"writable folder, an unreadable settings file", 0777, 0000, false},
     };
@@ -112,6 +114,35 @@ TEST_F(SettingsLocationOnDisk, TheUsersFoldersAreCreatedOnlyWhenTheProgramsFolde
             EXPECT_TRUE(QFileInfo(Path("home/.config/Nivara/Nivara.Ini")).permissions() & QFileDevice::WriteOwner);
         }
     }
+}
+
+// A settings file nobody may write by its permission bits is read-only for
+// whoever runs the program, root too (whom access(2) lets write anything):
+// it is used where it is and never replaced. The bits alone decide, as the
+// read-only attribute does on Windows.
+TEST_F(SettingsLocationOnDisk, AReadOnlySettingsFileIsReadOnlyForRootToo)
+{
+    const QByteArray stationSettings = "[Config]\r\nCOM=/dev/ttyUSB0\r\n";
+    WriteBytes(Path("program/Nivara.Ini"), stationSettings);
+    const struct {
+        const char *Case;
+        mode_t Mode;
+        bool Writable;
+    } cases[] = {
+        {"read-only", 0444, false},
+        {"the owner may write", 0644, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        Chmod(Path("program/Nivara.Ini"), c.Mode);
+        EXPECT_TRUE(SystemSettingsDisk().IsReadable(Path("program/Nivara.Ini")));
+        EXPECT_EQ(SystemSettingsDisk().IsWritable(Path("program/Nivara.Ini")), c.Writable);
+        const TSettingsLocation location = PrepareSettingsLocation(Folders());
+        EXPECT_FALSE(location.PerUser);
+        EXPECT_EQ(location.IniFileName, Path("program/Nivara.Ini"));
+        EXPECT_FALSE(QFileInfo::exists(Path("home/.config"))) << "nothing moved to the user's folder";
+    }
+    EXPECT_EQ(ReadBytes(Path("program/Nivara.Ini")), stationSettings);
 }
 
 // The program as installed: in a folder the user cannot write, started and

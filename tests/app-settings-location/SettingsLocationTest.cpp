@@ -39,11 +39,10 @@ TEST(SettingsLocationRule, BesideTheProgramWheneverThatWorksElseInTheUsersFolder
         QSet<QString> Unreadable = {};
     } cases[] = {
         {"writable folder, no file", {}, {programFolder}, false, {}},
-        {"writable folder, read-only file: the user's copy starts from it",
-         {besideIni},
-         {programFolder},
-         true,
-         besideIni},
+        // Read and used where it is, never written; the result log beside
+        // it, which the folder lets the program write, goes on.
+        {"writable folder, read-only file: it stays the settings file", {besideIni}, {programFolder}, false, {}},
+        {"writable folder, read-only file, the user has a copy", {besideIni, userIni}, {programFolder}, false, {}},
         {"read-only folder, writable file", {}, {besideIni}, false, {}},
         {"read-only folder, no file", {}, {}, true, {}},
         {"read-only folder, read-only file: the user's copy starts from it", {besideIni}, {}, true, besideIni},

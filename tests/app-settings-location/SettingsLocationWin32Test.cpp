@@ -2,7 +2,8 @@
 // %APPDATA%\Nivara; a folder is writable when a file can be made in it, a
 // file when it can be opened for writing (its read-only attribute refuses,
 // another program holding it does not); and the rule on real folders,
-// where a read-only Nivara.Ini beside the program starts the user's copy.
+// where a read-only Nivara.Ini in a folder the user may write stays the
+// settings file.
 
 #include "QStringPrinter.h"
 #include "SettingsLocation.h"
@@ -75,35 +76,28 @@ TEST(SettingsLocationWin32, TheSystemSaysWhatTheUserMayWrite)
     ::SetFileAttributesW(Native(folder + "/read-only.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A read-only Nivara.Ini beside the program is never written over: the
-// user gets a copy of it, which the user may write, in the user's folder,
-// and the journals go to the user's Documents.
-TEST(SettingsLocationWin32, AReadOnlySettingsFileBesideTheProgramStartsTheUsersCopy)
+// A Nivara.Ini with the read-only attribute in a folder the user may write
+// (a copy unpacked from the zip) is read where it is and never written over,
+// and nothing goes to the user's folder, so that the result log beside it
+// is recovered there. (Program folders the user cannot write are a matter of
+// access control lists, which Wine does not keep: the scripted rule has them.)
+TEST(SettingsLocationWin32, AReadOnlySettingsFileInAWritableFolderIsUsedWhereItIs)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("Program Files/Nivara"));
-    const TSettingsFolders folders{dir.filePath("Program Files/Nivara"), dir.filePath("AppData/Roaming/Nivara"),
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Nivara"));
+    const TSettingsFolders folders{dir.filePath("Nivara"), dir.filePath("AppData/Roaming/Nivara"),
                                    dir.filePath("Documents")};
     const QString beside = folders.ProgramFolder + "/Nivara.Ini";
     Put(beside, "[Config]\r\nCOM=COM3\r\n");
     ASSERT_TRUE(::SetFileAttributesW(Native(beside).c_str(), FILE_ATTRIBUTE_READONLY));
 
     const TSettingsLocation location = PrepareSettingsLocation(folders);
-    EXPECT_TRUE(location.PerUser);
-    EXPECT_EQ(location.IniFileName, folders.UserConfigFolder + "/Nivara.Ini");
-    EXPECT_EQ(location.JournalFolder, folders.UserDocumentsFolder + "/Nivara");
-    EXPECT_TRUE(QFileInfo(location.JournalFolder).isDir());
-    QFile copy(location.IniFileName);
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), "[Config]\r\nCOM=COM3\r\n");
-    copy.close();
-    EXPECT_TRUE(SystemSettingsDisk().IsWritable(location.IniFileName)) << "the user's copy is no longer read-only";
-
-    // Once the file beside the program may be written, it is the one.
+    EXPECT_FALSE(location.PerUser);
+    EXPECT_EQ(location.IniFileName, beside);
+    EXPECT_FALSE(QFileInfo::exists(folders.UserConfigFolder));
+    EXPECT_FALSE(SystemSettingsDisk().IsWritable(beside));
+    EXPECT_TRUE(SystemSettingsDisk().IsReadable(beside));
     ::SetFileAttributesW(Native(beside).c_str(), FILE_ATTRIBUTE_NORMAL);
-    const TSettingsLocation writable = PrepareSettingsLocation(folders);
-    EXPECT_FALSE(writable.PerUser);
-    EXPECT_EQ(writable.IniFileName, beside);
 }
 
 } // namespace

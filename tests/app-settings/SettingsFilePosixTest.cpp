@@ -1,6 +1,7 @@
 // The settings file on POSIX: permission bits that refuse reading or the
 // making of files (under an ordinary user's rights, which root lacks), a
-// path through a file, and a device.
+// file nobody may write (root included), a path through a file, and a
+// device.
 
 #include "IniFile.h"
 #include "SettingsTestFiles.h"
@@ -61,6 +62,28 @@ TEST_F(SettingsFile, WritingWorksInAFolderWithoutCreateRights)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(file), "[Config]\r\nCOM=COM3\r\n");
     EXPECT_EQ(QDir(path("program")).entryList(QDir::Files | QDir::Hidden), QStringList{"Nivara.Ini"});
+}
+
+// A file nobody may write by its permission bits is refused and kept for
+// whoever writes, root too, whom the system would let replace it.
+TEST_F(SettingsFile, AReadOnlyFileIsRefusedAndKeptEvenForRoot)
+{
+    const QByteArray old = "[Config]\r\nCOM=COM2\r\n";
+    writeBytes(path(), old);
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0444), 0);
+    TIniPlus ini(path());
+    EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM2") << "still read";
+    try {
+        ini.WriteString("Config", "COM", "COM3");
+        ADD_FAILURE() << "written over a read-only file";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + path() + QStringLiteral(": нет прав доступа"));
+    }
+    EXPECT_EQ(readBytes(path()), old);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Nivara.Ini"});
 }
 
 TEST_F(SettingsFile, APathThroughAFileOrToADeviceRaisesItsCause)

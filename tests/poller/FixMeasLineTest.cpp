@@ -232,6 +232,72 @@ TEST(FixMeasLine, NextRunSendsTheOwedAcknowledgementAndKeepsTheGate)
     EXPECT_EQ(Owner.Events[2], "PutAck");
 }
 
+// An acknowledgement owed when a run begins may have reached the analyzer
+// or not (the last run or the program ended before its echo). Even with the
+// gate open it goes first, pass after pass, and the fetch waits for its
+// echo, but no longer than the 125 s it would have had within a run: an
+// analyzer that never echoes does not stop polling.
+TEST(FixMeasLine, AnAcknowledgementOwedAtTheStartGoesBeforeTheFetchForUpTo125Seconds)
+{
+    TEmulatorConfig Config;
+    Config.AckFailures = 1000;
+    Config.Interval = std::chrono::milliseconds(1);
+    Emulator::PtyAnalyzer Analyzer(Config);
+    TTestOwner Owner;
+    Owner.PollState.AckPending = true; // and the last result long ago
+    Owner.StartOn(Analyzer);
+    ASSERT_TRUE(WaitFor([&] { return Analyzer.Acks() >= 3; }));
+    EXPECT_EQ(Analyzer.Fetches(), 0);
+
+    Owner.Clock.Advance(125); // exactly 125 s: not yet
+    const int Acks = Analyzer.Acks();
+    ASSERT_TRUE(WaitFor([&] { return Analyzer.Acks() >= Acks + 2; }));
+    EXPECT_EQ(Analyzer.Fetches(), 0);
+
+    Owner.Clock.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 1; }));
+    ASSERT_TRUE(Owner.StopAndWait());
+    EXPECT_EQ(Analyzer.Fetches(), 1);
+    EXPECT_FALSE(Owner.Puts[0].Repeated);
+}
+
+// The line dies at the acknowledgement and comes back once the gate has
+// reopened: the acknowledgement still owed goes first, and after its echo
+// the next analysis, the same to the byte, is a new one, not the last one
+// sent again.
+TEST(FixMeasLine, AfterALostLineTheOwedAcknowledgementIsSettledBeforeTheFetch)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString LinkPath = Dir.filePath(QStringLiteral("analyzer"));
+    TEmulatorConfig Config;
+    Config.VanishAfterFrames = 1; // answers the fetch, then dies on the ack
+    auto First = std::make_unique<Emulator::PtyAnalyzer>(Config);
+    ASSERT_TRUE(QFile::link(PortName(*First), LinkPath));
+    THeldTerminalNumber Held(*First);
+    ASSERT_TRUE(Held.IsHeld());
+
+    TTestOwner Owner;
+    Owner.Meas.SetReconnectInterval(std::chrono::milliseconds(50));
+    Owner.StartOnPort(LinkPath);
+    ASSERT_TRUE(WaitFor([&] { return Owner.Meas.LinkSnapshot().Phase == TLinkPhase::PortLost; }));
+    ASSERT_EQ(Owner.Puts.size(), 1u);
+    Owner.Clock.Advance(126);
+
+    First.reset();
+    Emulator::PtyAnalyzer Second(TEmulatorConfig{});
+    ASSERT_TRUE(QFile::remove(LinkPath));
+    ASSERT_TRUE(QFile::link(PortName(Second), LinkPath));
+    Held.Release();
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 3; }));
+    ASSERT_TRUE(Owner.StopAndWait());
+    EXPECT_FALSE(Owner.Puts[1].AckPending) << "the echo first";
+    EXPECT_TRUE(Owner.Puts[2].AckPending);
+    EXPECT_FALSE(Owner.Puts[2].Repeated);
+    ASSERT_FALSE(Second.Events().empty());
+    EXPECT_EQ(Second.Events().front().Kind, Emulator::TLineEvent::TKind::Ack);
+}
+
 // The analyzer's echo of an acknowledgement is lost until the gate reopens;
 // it still holds that analysis and sends it again. The poller acknowledges it
 // (the line sees exactly what it saw before) and marks it as no new result.
