@@ -1,6 +1,7 @@
 #include "FormDialogs.h"
 
 #include "NormsDialog.h"
+#include "ProgramTexts.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -8,15 +9,52 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace {
+
+// A box that keeps to the screen it is shown on: its text is cut
+// (WithinBoxSize), and cut further while the box is still taller than the
+// screen, as a large font can make it.
+class TFittedBox final : public QMessageBox {
+public:
+    TFittedBox(Icon BoxIcon, const QString &Caption, const QString &Text, StandardButtons Buttons, QWidget *Parent)
+        : QMessageBox(BoxIcon, Caption, QString(), Buttons, Parent), FText(Text)
+    {
+        // A line quoted from a file is shown as it is, never taken for markup.
+        setTextFormat(Qt::PlainText);
+        setText(WithLineBreakPlaces(WithinBoxSize(FText, FLines)));
+    }
+
+protected:
+    void showEvent(QShowEvent *Event) override
+    {
+        QMessageBox::showEvent(Event);
+        const QScreen *shownOn = screen();
+        if (!shownOn)
+            return;
+        const int room = shownOn->availableGeometry().height();
+        while (frameGeometry().height() > room && FLines > 1) {
+            FLines /= 2;
+            setText(WithLineBreakPlaces(WithinBoxSize(FText, FLines)));
+            adjustSize();
+        }
+    }
+
+private:
+    QString FText;
+    int FLines = 24;
+};
 
 class TQtFormDialogs final : public IFormDialogs {
 public:
     TSaveAnswer AskSaveOnClose(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::NoIcon, Caption, WithLineBreakPlaces(Text),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent);
+        TFittedBox box(QMessageBox::NoIcon, Caption, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       Parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -28,8 +66,7 @@ public:
 
     bool Confirm(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Question, Caption, WithLineBreakPlaces(Text), QMessageBox::Yes | QMessageBox::No,
-                        Parent);
+        TFittedBox box(QMessageBox::Question, Caption, Text, QMessageBox::Yes | QMessageBox::No, Parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
@@ -41,8 +78,7 @@ public:
     {
         // The standard buttons keep their texts, which Qt's translations give
         // in the operator's language.
-        QMessageBox box(QMessageBox::Warning, Caption, WithLineBreakPlaces(Text), QMessageBox::Yes | QMessageBox::No,
-                        Parent);
+        TFittedBox box(QMessageBox::Warning, Caption, Text, QMessageBox::Yes | QMessageBox::No, Parent);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
@@ -65,12 +101,12 @@ public:
 
     void ShowError(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, WithLineBreakPlaces(Text), QMessageBox::Ok, Parent);
+        TFittedBox box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
         box.exec();
     }
     void ShowInformation(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Information, Caption, WithLineBreakPlaces(Text), QMessageBox::Ok, Parent);
+        TFittedBox box(QMessageBox::Information, Caption, Text, QMessageBox::Ok, Parent);
         box.exec();
     }
 
@@ -194,6 +230,31 @@ QString WithLineBreakPlaces(const QString &Text, int MaxRun)
         i = end;
     }
     return out;
+}
+
+QString WithinBoxSize(const QString &Text, int MaxLines, int LineWidth)
+{
+    qsizetype budget = qsizetype(MaxLines) * LineWidth; // characters, counting a line's wrap-around
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= Text.size(); ++i) {
+        if (i < Text.size() && Text[i] != u'\n')
+            continue;
+        // A line takes the room of the lines it wraps into, one at least.
+        const qsizetype length = i - lineStart;
+        const qsizetype room = std::max<qsizetype>(1, (length + LineWidth - 1) / LineWidth) * LineWidth;
+        if (room > budget) {
+            // Two lines stay for the mark of the cut.
+            qsizetype cut = lineStart + std::min(length, std::max<qsizetype>(0, budget - 2 * LineWidth));
+            if (const qsizetype blank = Text.lastIndexOf(u' ', cut); blank > lineStart + (cut - lineStart) / 2)
+                cut = blank;
+            if (cut > 0 && Text[cut - 1].isHighSurrogate())
+                --cut;
+            return Text.left(cut) + MyConsts::sMessageCut();
+        }
+        budget -= room;
+        lineStart = i + 1;
+    }
+    return Text;
 }
 
 QString WithDefaultSuffix(const QString &FileName, const QString &DefaultSuffix)

@@ -39,7 +39,7 @@ QString SupplierFile(int count)
 void WriteSupplierFile(int count)
 {
     static const char16_t *kinds[] = {u"ООО", u"ИП", u"КФХ", u"СПК", u"Колхоз", u"АО"};
-    static const char16_t *words[] = {u"Заря",   u"Рассвет", u"Иванов",  u"Петров", u"Нива",
+    static const char16_t *words[] = {u"Заря",    u"Рассвет", u"Иванов",  u"Петров", u"Нива",
                                       u"Луговое", u"Сидоров", u"Берёзка", u"Восход", u"Молочный край"};
     QString text;
     for (int i = 0; i < count; ++i)
@@ -152,6 +152,7 @@ void PrintSummary()
 {
     std::printf("%-10s %14s %14s %12s %14s\n", "suppliers", "ms/keystroke", "worst ms", "open ms", "vs none");
     double none = 0;
+    Measure(0); // the list's first showing costs what no later one does
     for (int suppliers : Sizes) {
         const TFigures f = Measure(suppliers);
         if (suppliers == 0)

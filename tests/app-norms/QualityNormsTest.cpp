@@ -167,10 +167,12 @@ TEST_F(NormsFile, MissingUnreadableAndUnwritableFilesSaySo)
     EXPECT_TRUE(folder.Problems[0].contains(QDir::toNativeSeparators(FileName())));
     EXPECT_THROW(WriteNormsFile(FileName(), RawCowMilkNorms()), std::runtime_error);
 
-    // Text in another code page reads what it can, and says so.
+    // Text in Windows-1251, as an older Notepad writes it, is read as that,
+    // and said.
     const TNormsFileContents cp1251 = ParseNormsText("\xC6\xE8\xF0 >= 2,8\n", FileName());
-    EXPECT_TRUE(cp1251.Norms.IsEmpty());
-    EXPECT_EQ(cp1251.Problems.size(), 2);
+    EXPECT_EQ(cp1251.Norms.Norm(6).Lower, 2.8);
+    ASSERT_EQ(cp1251.Problems.size(), 1);
+    EXPECT_EQ(cp1251.Problems[0], MyConsts::sNormsFileNotUtf8().arg(QDir::toNativeSeparators(FileName())));
 }
 
 } // namespace
