@@ -87,7 +87,7 @@ QString WithLineBreakPlaces(const QString &Text, int MaxRun = 40);
 // where there is one). A text that fits comes back as it is. Every box
 // takes its text through this, whatever made it, so that no box grows
 // beyond the screen or takes long to lay out.
-QString WithinBoxSize(const QString &Text, int MaxLines = 24, int LineWidth = 60);
+QString WithinBoxSize(const QString &Text, int MaxLines = 24, int LineWidth = 50);
 
 // The real boxes and dialogs: QMessageBox and QFileDialog.
 std::unique_ptr<IFormDialogs> CreateQtFormDialogs();

@@ -3,6 +3,7 @@
 // itself, and takes an edited suppliers' file at the next label.
 
 #include "FormHarness.h"
+#include "ProgramTexts.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -102,6 +103,27 @@ TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
     editor = OpenLabelEditor(form, 1);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(Offered(Completer(form)), (QStringList{QStringLiteral("Петров"), QStringLiteral("Сидоров")}));
+}
+
+// A suppliers' file that is no list at all (a program's bytes copied over
+// it) is said at the start, once, and offers nothing; the journal's labels
+// are offered as ever.
+TEST_F(LabelCompletion, ASuppliersFileThatIsNoTextIsSaidAndOffersNothing)
+{
+    WriteFile(Path("Поставщики.txt"), QByteArray("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF", 14) + "ООО Заря\r\n");
+    TForm1 &form = Create();
+    ASSERT_TRUE(WaitFor([&] { return !Script->Errors().empty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(Script->Errors().size(), 1u);
+    EXPECT_EQ(Script->Errors()[0].Caption, "Список поставщиков");
+    EXPECT_EQ(Script->Errors()[0].Text, MyConsts::sSuppliersFileNotText().arg(Shown(Path("Поставщики.txt")), "1"));
+
+    form.Journal().Model().SetCell(JournalModel::LabelColumn, 1, QStringLiteral("Петров"));
+    QLineEdit *editor = OpenLabelEditor(form, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Offered(Completer(form)), QStringList{QStringLiteral("Петров")});
+    QTest::qWait(50);
+    EXPECT_EQ(Script->Errors().size(), 1u) << "said once for the file as it is";
 }
 
 } // namespace
