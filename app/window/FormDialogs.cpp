@@ -13,6 +13,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -232,29 +233,46 @@ QString WithLineBreakPlaces(const QString &Text, int MaxRun)
     return out;
 }
 
-QString WithinBoxSize(const QString &Text, int MaxLines, int LineWidth)
+namespace {
+
+// Where Text stops filling Lines lines of LineWidth characters (a line
+// longer than that takes the lines it wraps into); nothing when all of it
+// fits.
+std::optional<qsizetype> EndOfRoom(const QString &Text, int Lines, int LineWidth)
 {
-    qsizetype budget = qsizetype(MaxLines) * LineWidth; // characters, counting a line's wrap-around
+    qsizetype room = qsizetype(Lines) * LineWidth;
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i <= Text.size(); ++i) {
         if (i < Text.size() && Text[i] != u'\n')
             continue;
-        // A line takes the room of the lines it wraps into, one at least.
         const qsizetype length = i - lineStart;
-        const qsizetype room = std::max<qsizetype>(1, (length + LineWidth - 1) / LineWidth) * LineWidth;
-        if (room > budget) {
-            // Two lines stay for the mark of the cut.
-            qsizetype cut = lineStart + std::min(length, std::max<qsizetype>(0, budget - 2 * LineWidth));
-            if (const qsizetype blank = Text.lastIndexOf(u' ', cut); blank > lineStart + (cut - lineStart) / 2)
-                cut = blank;
-            if (cut > 0 && Text[cut - 1].isHighSurrogate())
-                --cut;
-            return Text.left(cut) + MyConsts::sMessageCut();
+        const qsizetype takes = std::max<qsizetype>(1, (length + LineWidth - 1) / LineWidth) * LineWidth;
+        if (takes > room) {
+            if (room == 0)
+                return std::max<qsizetype>(0, lineStart - 1); // at the end of the line before
+            qsizetype end = lineStart + room;
+            // At a blank in the second half of what fits, where there is one.
+            if (const qsizetype blank = Text.lastIndexOf(u' ', end); blank > lineStart + room / 2)
+                end = blank;
+            if (Text[end - 1].isHighSurrogate())
+                --end;
+            return end;
         }
-        budget -= room;
+        room -= takes;
         lineStart = i + 1;
     }
-    return Text;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString WithinBoxSize(const QString &Text, int MaxLines, int LineWidth)
+{
+    if (!EndOfRoom(Text, MaxLines, LineWidth))
+        return Text;
+    // The mark of the cut takes the last line.
+    return Text.left(EndOfRoom(Text, std::max(0, MaxLines - 1), LineWidth).value_or(Text.size())) +
+           MyConsts::sMessageCut();
 }
 
 QString WithDefaultSuffix(const QString &FileName, const QString &DefaultSuffix)
