@@ -62,8 +62,9 @@ TEST(SmallTextFile, TextInAnyEditorsEncodingAndWhatIsNoText)
         EXPECT_EQ(file.State, c.State);
         EXPECT_EQ(file.Text, c.Text);
         EXPECT_EQ(file.BadLine, c.BadLine);
-        if (c.State == TState::Text)
+        if (c.State == TState::Text) {
             EXPECT_EQ(file.Encoding, c.Encoding);
+        }
     }
 }
 
