@@ -1,11 +1,13 @@
 // The label cell's completion while the operator types, with a suppliers'
 // file of 0, 1,000 and 100,000 names and a day's journal of labels.
 //
-// Before the Google Benchmark runs it prints, for each size, the mean and
-// the worst milliseconds per keystroke over a typing script (letters that
-// narrow the list, backspaces that widen it, a fresh start), the time to open
-// an editor on the label cell, and the ratio of a keystroke to one without a
-// suppliers' file. Target: at most 10 ms per keystroke at 100,000 names.
+// Before the Google Benchmark runs it prints, for each size, milliseconds
+// per keystroke over a typing script (letters that narrow the list,
+// backspaces that widen it, a fresh start): the mean and the 95th percentile
+// of the wall time, the worst in CPU time (which the machine's other work
+// does not inflate), the time to open an editor on the label cell, and the
+// ratio of a keystroke to one without a suppliers' file. Target: at most
+// 10 ms per keystroke at 100,000 names.
 
 #include "Cp1251.h"
 #include "LabelCompletion.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -116,7 +119,8 @@ struct TEditor {
 
 struct TFigures {
     double MeanMs = 0;
-    double WorstMs = 0;
+    double P95Ms = 0;
+    double WorstCpuMs = 0; // the machine's other work aside
     double AttachMs = 0;
 };
 
@@ -127,6 +131,7 @@ TFigures Measure(int suppliers)
     QElapsedTimer timer;
     const std::vector<TStroke> script = Script();
     std::vector<double> strokes;
+    double worstCpu = 0;
     for (int round = 0; round < 3; ++round) {
         editor.Editor.clear();
         timer.start();
@@ -135,30 +140,37 @@ TFigures Measure(int suppliers)
         if (round > 0) // the first round reads the file
             figures.AttachMs = std::max(figures.AttachMs, attach);
         for (const TStroke &stroke : script) {
+            const std::clock_t cpu = std::clock();
             timer.start();
             Key(editor.Editor, stroke.Key, stroke.Text);
             strokes.push_back(double(timer.nsecsElapsed()) / 1e6);
+            worstCpu = std::max(worstCpu, double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC);
         }
     }
     double sum = 0;
     for (double ms : strokes)
         sum += ms;
     figures.MeanMs = sum / double(strokes.size());
-    figures.WorstMs = *std::max_element(strokes.begin(), strokes.end());
+    std::sort(strokes.begin(), strokes.end());
+    figures.P95Ms = strokes[strokes.size() * 95 / 100];
+    figures.WorstCpuMs = worstCpu;
     return figures;
 }
 
 void PrintSummary()
 {
-    std::printf("%-10s %14s %14s %12s %14s\n", "suppliers", "ms/keystroke", "worst ms", "open ms", "vs none");
+    std::printf("%-10s %14s %10s %14s %10s %10s\n", "suppliers", "ms/keystroke", "p95 ms", "worst cpu ms", "open ms",
+                "vs none");
     double none = 0;
     Measure(0); // the list's first showing costs what no later one does
     for (int suppliers : Sizes) {
         const TFigures f = Measure(suppliers);
         if (suppliers == 0)
             none = f.MeanMs;
-        std::printf("%-10d %14.2f %14.2f %12.2f %14.2f\n", suppliers, f.MeanMs, f.WorstMs, f.AttachMs,
-                    none > 0 ? f.MeanMs / none : 0.0);
+        // Qt's own formatting: a point whatever the C library's locale.
+        std::fputs(qPrintable(QString::asprintf("%-10d %14.2f %10.2f %14.2f %10.2f %10.2f\n", suppliers, f.MeanMs,
+                                                f.P95Ms, f.WorstCpuMs, f.AttachMs, none > 0 ? f.MeanMs / none : 0.0)),
+                   stdout);
     }
     std::printf("\n");
     std::fflush(stdout);
