@@ -50,6 +50,7 @@ void TJournalSession::LoadRemembered()
         return;
     }
     FJournal.LoadJournal(name, std::move(*rows));
+    FNotJournal.Taken();
 }
 
 std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &LogFileName,
@@ -137,6 +138,7 @@ void TJournalSession::Open()
     // The name changes only once the file has been read, so that a file
     // that could not be read is never overwritten by the journal on show.
     FJournal.LoadJournal(chosen, std::move(*rows));
+    FNotJournal.Taken();
     FJournal.SetJournalFileName(chosen);
     FLog->StartAfresh();
     TellIfJournalNameNotRemembered(FDialogs, FParent, FIniFileName(), chosen);

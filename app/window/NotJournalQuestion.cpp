@@ -58,9 +58,7 @@ std::optional<JournalRows> TNotJournalQuestions::Read(QWidget *Parent, const QSt
         WaitCursor wait;
         return ReadJournalFileContents(FileName);
     }();
-    FRead = stamp;
-    FReadLook = contents.Look;
-    FReadRecoding = contents.Recoding;
+    FLastRead = {stamp, contents.Look, contents.Recoding};
     if (const QString reason = Reason(contents.Look); !reason.isEmpty()) {
         const QString shown = QDir::toNativeSeparators(FileName);
         const QString question = TextOfItsOwn(contents.Look)
@@ -68,7 +66,7 @@ std::optional<JournalRows> TNotJournalQuestions::Read(QWidget *Parent, const QSt
                                                    MyConsts::sForeignTextLacking(), contents.Recoding)
                                      : MyConsts::sNotJournalOpen().arg(shown, reason);
         if (!FDialogs.ConfirmWarning(Parent, question, MyConsts::sNotJournalCaption())) {
-            FRead = {};
+            FLastRead = {};
             return std::nullopt;
         }
     }
@@ -77,7 +75,12 @@ std::optional<JournalRows> TNotJournalQuestions::Read(QWidget *Parent, const QSt
 
 bool TNotJournalQuestions::AsRead(const QString &FileName) const
 {
-    return FRead.File.Size >= 0 && FRead == Stamp(FileName);
+    return FLastRead.File.File.Size >= 0 && FLastRead.File == Stamp(FileName);
+}
+
+void TNotJournalQuestions::Taken()
+{
+    FJournal = FLastRead;
 }
 
 void TNotJournalQuestions::Save(QWidget *Parent, const QString &FileName, const std::function<void()> &Save)
@@ -89,11 +92,11 @@ void TNotJournalQuestions::Save(QWidget *Parent, const QString &FileName, const 
     if (!allowed) {
         const QString shown = QDir::toNativeSeparators(FileName);
         QString question;
-        if (AsRead(FileName) && TextOfItsOwn(FReadLook)) {
-            // The file this journal was read from: it becomes the journal's
-            // own Windows-1251, as a whole.
-            question = WithLacking(MyConsts::sForeignTextSave().arg(shown, Reason(FReadLook)),
-                                   MyConsts::sForeignTextSaveLacking(), FReadRecoding);
+        if (TextOfItsOwn(FJournal.Look) && FJournal.File.File.Size >= 0 && FJournal.File == Stamp(FileName)) {
+            // The file this journal was read from, as it was: it becomes the
+            // journal's own Windows-1251, as a whole.
+            question = WithLacking(MyConsts::sForeignTextSave().arg(shown, Reason(FJournal.Look)),
+                                   MyConsts::sForeignTextSaveLacking(), FJournal.Recoding);
         } else if (const QString reason = Reason(SniffJournalFile(FileName).value_or(TJournalLook::Journal));
                    !reason.isEmpty()) {
             question = MyConsts::sNotJournalSave().arg(shown, reason);

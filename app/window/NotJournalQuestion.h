@@ -33,6 +33,9 @@ public:
     std::optional<JournalRows> Read(QWidget *Parent, const QString &FileName);
     // Whether the file is as the last Read found it.
     bool AsRead(const QString &FileName) const;
+    // The rows of the last Read have become the journal: its saves are
+    // asked about as that file's.
+    void Taken();
 
     // Runs Save, which writes the journal into the file, once the operator
     // has allowed it for a file that is plainly not a journal; throws EAbort
@@ -51,10 +54,15 @@ private:
     };
     static TWritten Stamp(const QString &FileName);
 
+    // A file as a Read found it, and how it looked then.
+    struct TRead {
+        TWritten File;
+        TJournalLook Look = TJournalLook::Journal;
+        TJournalRecoding Recoding;
+    };
+
     IFormDialogs &FDialogs;
     TWritten FAllowed;
-    // The file last read, and how it looked then.
-    TWritten FRead;
-    TJournalLook FReadLook = TJournalLook::Journal;
-    TJournalRecoding FReadRecoding;
+    TRead FLastRead; // by the last Read
+    TRead FJournal;  // the file the journal was read from
 };

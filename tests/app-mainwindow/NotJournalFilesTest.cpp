@@ -241,8 +241,9 @@ TEST_F(NotJournalFiles, TextInAnotherEncodingIsReadAsItIsAndSavedWhollyInWindows
             }
             const std::vector<TDialogCall> asked = Warnings(*Script);
             ASSERT_EQ(asked.size(), journal.Reason.isEmpty() ? 0u : 1u);
-            if (!asked.empty())
+            if (!asked.empty()) {
                 EXPECT_EQ(asked[0].Text, MyConsts::sForeignTextOpen().arg(Shown(path), journal.Reason));
+            }
             EXPECT_EQ(Form->JournalFileName(), path);
             ASSERT_EQ(RowCount(), 4);
             EXPECT_EQ(RowTexts(1, 1, 5), kFirst);
@@ -331,6 +332,29 @@ TEST_F(NotJournalFiles, CharactersWindows1251LacksAreSaidBeforeTheFileIsWrittenO
     form.actSave->trigger();
     EXPECT_EQ(ReadFile(Path("day.txt")), Cp1251::Encode(JournalLine({"Ферма ???", "15.03.2023"}) +
                                                         JournalLine({"?? ?", "15.03.2023"}) + JournalLine({})));
+}
+
+// An Open given up at the question about the changes leaves the journal as
+// it was, and what it was read from: its save is still asked about as the
+// UTF-8 file's.
+TEST_F(NotJournalFiles, AnOpenGivenUpKeepsWhatTheJournalWasReadFrom)
+{
+    WriteFile(Path("day.txt"), "\xEF\xBB\xBF" + JournalLine(kFirst).toUtf8());
+    WriteFile(Path("other.txt"), Cp1251::Encode(JournalLine(kSecond)));
+    TForm1 &form = Create();
+    Script->OpenNames = {Path("day.txt")};
+    Script->WarningAnswers = {true};
+    form.actOpenFile->trigger();
+    form.Journal().EnterResult(kThird.mid(1));
+    Script->OpenNames = {Path("other.txt")};
+    Script->CloseAnswers = {TSaveAnswer::Cancel};
+    form.actOpenFile->trigger();
+    ASSERT_EQ(form.JournalFileName(), Path("day.txt"));
+    Script->Calls.clear();
+    form.actSave->trigger();
+    ASSERT_EQ(Warnings(*Script).size(), 1u);
+    EXPECT_EQ(Warnings(*Script)[0].Text,
+              MyConsts::sForeignTextSave().arg(Shown(Path("day.txt")), "он записан в кодировке UTF-8"));
 }
 
 } // namespace

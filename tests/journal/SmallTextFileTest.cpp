@@ -81,7 +81,7 @@ TEST(SmallTextFile, OnDiskAFileBeyondTheBoundIsNotRead)
     EXPECT_EQ(atBound.Text, QString(100, u'x'));
     Put(path, QByteArray(101, 'x'));
     EXPECT_EQ(ReadSmallTextFile(path, 100).State, TState::TooLarge);
-    Put(path, QByteArray(50 * 1024 * 1024, '\n'));
+    Put(path, QByteArray(5 * 1024 * 1024, '\n'));
     EXPECT_EQ(ReadSmallTextFile(path, 1024).State, TState::TooLarge);
 
     // A folder in its place is an error of reading, not a verdict.
