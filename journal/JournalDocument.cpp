@@ -48,7 +48,11 @@ void JournalDocument::LoadJournal(const QString &fileName)
     WaitCursor wait;
     // Read completely before touching the journal: a failed read keeps the
     // journal, so a later Save cannot overwrite the unread file with less.
-    JournalRows rows = ReadJournalFile(fileName);
+    LoadJournal(fileName, ReadJournalFile(fileName));
+}
+
+void JournalDocument::LoadJournal(const QString &fileName, JournalRows &&rows)
+{
     FModel.ReplaceRows(std::move(rows));
     ShowJournalTitle(fileName);
     SetJournalModified(false);

@@ -45,6 +45,8 @@ public:
     // flag. Does not change JournalFileName. On a read error throws
     // EJournalFile and changes nothing.
     void LoadJournal(const QString &fileName);
+    // The same with the file's rows read already (ReadJournalFileContents).
+    void LoadJournal(const QString &fileName, JournalRows &&rows);
     // Writes the whole journal (through a temporary, see SaveJournalFile),
     // then shows the title and clears the modified flag. Does not change
     // JournalFileName. On failure throws EJournalFile, the previous file is

@@ -158,7 +158,33 @@ QByteArray ReadAll(qint64 expected, Read read, ReadError readError, const QStrin
     return bytes;
 }
 
+// The look of a file's first bytes, with the encoding decided on all of
+// them: UTF-8 whose first Russian word comes late is UTF-8 all the same,
+// and a file whose UTF-8 beginning turns into Windows-1251 further on (an
+// earlier version saved labels so) is read byte for byte as before.
+TJournalLook LookOf(QByteArrayView bytes, TJournalEncoding whole)
+{
+    const TJournalLook look = SniffJournal(bytes);
+    if (look == TJournalLook::Utf8 && whole != TJournalEncoding::Utf8)
+        return TJournalLook::Journal;
+    if ((look == TJournalLook::Journal || look == TJournalLook::Semicolons) && whole == TJournalEncoding::Utf8)
+        return TJournalLook::Utf8;
+    return look;
+}
+
 } // namespace
+
+TJournalFileContents ContentsOf(QByteArray &&bytes)
+{
+    TJournalFileContents contents;
+    contents.Exists = true;
+    const TJournalEncoding whole = JournalEncodingOf(bytes);
+    contents.Look = LookOf(bytes, whole);
+    const bool utf = contents.Look == TJournalLook::Utf8 || contents.Look == TJournalLook::Utf16;
+    contents.Rows =
+        ParseJournal(ToWindows1251(std::move(bytes), utf ? whole : TJournalEncoding::Windows1251, &contents.Recoding));
+    return contents;
+}
 
 JournalRows ReadJournal(QIODevice &device)
 {
@@ -173,10 +199,15 @@ JournalRows ReadJournal(QIODevice &device)
     const auto readError = [&device] {
         Fail(QStringLiteral("Не удалось прочитать журнал: %1").arg(device.errorString()));
     };
-    return ParseJournal(ReadAll(expected, read, readError));
+    return ContentsOf(ReadAll(expected, read, readError)).Rows;
 }
 
 JournalRows ReadJournalFile(const QString &fileName)
+{
+    return ReadJournalFileContents(fileName).Rows;
+}
+
+TJournalFileContents ReadJournalFileContents(const QString &fileName)
 {
     const auto fail = [&fileName](const QString &cause) {
         Fail(QStringLiteral("Не удалось прочитать журнал %1: %2").arg(Quoted(fileName), cause));
@@ -185,9 +216,9 @@ JournalRows ReadJournalFile(const QString &fileName)
     try {
         // Pipes and devices could block or never end: the reader refuses them.
         if (!file.Open(fileName)) {
-            JournalRows empty;
-            empty.AppendEmpty();
-            return empty;
+            TJournalFileContents missing;
+            missing.Rows.AppendEmpty();
+            return missing;
         }
     } catch (const EFileError &e) {
         fail(e.Cause());
@@ -201,7 +232,7 @@ JournalRows ReadJournalFile(const QString &fileName)
             return -1;
         }
     };
-    return ParseJournal(ReadAll(
+    return ContentsOf(ReadAll(
         file.Size(), read, [&] { fail(cause); }, Quoted(fileName)));
 }
 

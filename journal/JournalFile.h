@@ -5,7 +5,9 @@
 // appends the 17th and later fields to field 16, and accepts any bytes.
 
 #include "DurableFile.h"
+#include "JournalEncoding.h"
 #include "JournalRows.h"
+#include "JournalSniff.h"
 
 #include <QString>
 
@@ -27,13 +29,31 @@ public:
 // all give the one empty entry row.
 JournalRows ParseJournal(QByteArray &&bytes);
 
-// Reads the device to its end and parses it. Throws EJournalFile when the
-// device reports a read error.
+// Reads the device to its end and parses it, in the encoding its bytes are
+// in (see JournalEncoding). Throws EJournalFile when the device reports a
+// read error.
 JournalRows ReadJournal(QIODevice &device);
+
+// A journal file as read: its rows, whether it looks like a journal at all
+// (see JournalSniff; judged on its first bytes, and on all of them for the
+// encoding) and what taking its characters into Windows-1251 cost. A file
+// that looks like UTF-8 or UTF-16 is read as that; any other as the
+// journal's own Windows-1251, byte for byte.
+struct TJournalFileContents {
+    bool Exists = false;
+    TJournalLook Look = TJournalLook::Journal;
+    TJournalRecoding Recoding;
+    JournalRows Rows;
+};
+
+// What a whole file's bytes hold.
+TJournalFileContents ContentsOf(QByteArray &&bytes);
 
 // Reads the named file. A name for which no file exists gives the empty
 // journal (one empty entry row) and is no error; a file that exists but
 // cannot be read throws EJournalFile naming the cause.
+TJournalFileContents ReadJournalFileContents(const QString &fileName);
+// The same, the rows alone.
 JournalRows ReadJournalFile(const QString &fileName);
 
 // Writes every row as 16 fields, 15 TABs and CR LF. Throws EJournalFile

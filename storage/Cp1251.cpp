@@ -103,4 +103,17 @@ std::optional<QByteArray> EncodeStrict(QStringView text)
     return out;
 }
 
+std::optional<char> ByteOf(char32_t character)
+{
+    if (character < 0x80)
+        return char(character);
+    if (character > 0xFFFF)
+        return std::nullopt;
+    const Table &t = table();
+    const auto it = t.fromUnicode.constFind(char16_t(character));
+    if (it == t.fromUnicode.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 } // namespace Cp1251

@@ -34,4 +34,8 @@ QByteArray Encode(QStringView text);
 // code page.
 std::optional<QByteArray> EncodeStrict(QStringView text);
 
+// The byte of one character (a code point), or nothing when the code page
+// has no place for it.
+std::optional<char> ByteOf(char32_t character);
+
 } // namespace Cp1251

@@ -2,12 +2,12 @@
 
 #include "DurableFile.h"
 #include "FileError.h"
+#include "MessageList.h"
 #include "ProgramTexts.h"
-#include "RegularFile.h"
+#include "SmallTextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -48,10 +48,10 @@ QString ParseLine(const QString &Line, TLineBound &Bound)
         if (MyConsts::sColumnCaption(c).compare(column, Qt::CaseInsensitive) == 0)
             Bound.Column = c;
     if (Bound.Column == 0)
-        return MyConsts::sNormsFileNoColumn().arg(column);
+        return MyConsts::sNormsFileNoColumn().arg(Abridged(column));
     const std::optional<double> value = ParseBound(number, kFileSeparator);
     if (!value)
-        return MyConsts::sNormsFileBadNumber().arg(number);
+        return MyConsts::sNormsFileBadNumber().arg(Abridged(number));
     Bound.Bound = *value;
     return {};
 }
@@ -63,22 +63,29 @@ QString NormsFileName(const QString &IniFileName)
     return QFileInfo(IniFileName).dir().filePath(QStringLiteral("NivaraNorms.txt"));
 }
 
-TNormsFileContents ParseNormsText(const QByteArray &Bytes, const QString &FileName)
+namespace {
+
+TNormsFileContents ParseNorms(const TSmallTextFile &File, const QString &FileName)
 {
     TNormsFileContents contents;
     const QString shownName = QDir::toNativeSeparators(FileName);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(Bytes);
-    if (utf8.hasError())
-        contents.Problems << MyConsts::sNormsFileNotUtf8().arg(shownName);
-    if (text.startsWith(u'\uFEFF'))
-        text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
+    TMessageList problems;
+    switch (File.State) {
+    case TSmallTextFile::TState::Missing: return contents;
+    case TSmallTextFile::TState::TooLarge:
+        contents.Problems << MyConsts::sNormsFileTooLarge().arg(shownName, QString::number(kNormsFileMaxBytes));
+        return contents;
+    case TSmallTextFile::TState::NotText:
+        contents.Problems << MyConsts::sNormsFileNotText().arg(shownName, QString::number(File.BadLine));
+        return contents;
+    case TSmallTextFile::TState::Text: break;
+    }
+    if (File.Encoding == TSmallTextFile::TEncoding::Windows1251)
+        problems.Add(MyConsts::sNormsFileNotUtf8().arg(shownName));
+    qsizetype number = 0;
+    for (QStringView line : QStringView(File.Text).split(u'\n')) {
+        ++number;
+        const QString trimmed = line.trimmed().toString();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#') || trimmed.startsWith(u';'))
             continue;
         TLineBound bound;
@@ -87,26 +94,43 @@ TNormsFileContents ParseNormsText(const QByteArray &Bytes, const QString &FileNa
         if (problem.isEmpty() && (bound.Lower ? norm.Lower : norm.Upper))
             problem = MyConsts::sNormsFileTwice().arg(MyConsts::sColumnCaption(bound.Column));
         if (!problem.isEmpty()) {
-            contents.Problems << MyConsts::sNormsFileBadLine().arg(shownName, QString::number(i + 1), trimmed, problem);
+            // Only the lines listed are worded; a long one is quoted in part.
+            if (problems.Listed().size() < TMessageList::kListed)
+                problems.Add(
+                    MyConsts::sNormsFileBadLine().arg(shownName, QString::number(number), Abridged(trimmed), problem));
+            else
+                problems.Add({});
             continue;
         }
         (bound.Lower ? norm.Lower : norm.Upper) = bound.Bound;
         contents.Norms.SetNorm(bound.Column, norm);
     }
+    contents.Problems = problems.Listed();
+    contents.MoreProblems = problems.More();
     return contents;
+}
+
+} // namespace
+
+TNormsFileContents ParseNormsText(const QByteArray &Bytes, const QString &FileName)
+{
+    return ParseNorms(SmallTextOf(Bytes), FileName);
 }
 
 TNormsFileContents ReadNormsFile(const QString &FileName)
 {
     try {
-        if (const std::optional<QByteArray> bytes = TRegularFileReader::ReadAll(FileName))
-            return ParseNormsText(*bytes, FileName);
-        return {};
+        return ParseNorms(ReadSmallTextFile(FileName, kNormsFileMaxBytes), FileName);
     } catch (const EFileError &e) {
         TNormsFileContents contents;
         contents.Problems << MyConsts::sNormsFileUnreadable().arg(QDir::toNativeSeparators(FileName), e.Cause());
         return contents;
     }
+}
+
+QString NormsProblemsText(const TNormsFileContents &Contents)
+{
+    return TMessageList::Text(Contents.Problems, Contents.MoreProblems, QStringLiteral("\n\n"));
 }
 
 QByteArray NormsText(const TQualityNorms &Norms)

@@ -683,4 +683,61 @@ JournalTexts sJournalTexts()
     return texts;
 }
 
+QString sListMore()
+{
+    return QStringLiteral("…и ещё %1.");
+}
+QString sMessageCut()
+{
+    return QStringLiteral("…\n(сообщение слишком длинное и показано не целиком)");
+}
+QString sNormsFileNotText()
+{
+    return QStringLiteral("Файл норм %1 — не текст: в строке %2 есть знаки, каких в тексте не бывает. "
+                          "Нормы не действуют.");
+}
+QString sNormsFileTooLarge()
+{
+    return QStringLiteral("Файл норм %1 слишком велик для файла норм (больше %2 байт). Нормы не действуют.");
+}
+QString sSuppliersFileNotText()
+{
+    return QStringLiteral("Файл поставщиков %1 — не текст: в строке %2 есть знаки, каких в тексте не бывает. "
+                          "Ячейка «Проба» его не предлагает.");
+}
+QString sSuppliersFileTooLarge()
+{
+    return QStringLiteral("Файл поставщиков %1 слишком велик (больше %2 байт). Ячейка «Проба» его не предлагает.");
+}
+QString sSuppliersFileCaption()
+{
+    return QStringLiteral("Список поставщиков");
+}
+QString sForeignTextOpen()
+{
+    return QStringLiteral("Файл %1 не похож на журнал: %2.\n"
+                          "Журнал — это текст в кодировке Windows-1251. Программа прочитает этот файл в его "
+                          "кодировке, а сохранит журнал в него только целиком в Windows-1251, спросив перед этим; "
+                          "можно и сохранить журнал в другой файл.\n"
+                          "Открыть его?");
+}
+QString sForeignTextLacking()
+{
+    return QStringLiteral("Знаков, которых нет в Windows-1251, в нём %1 (%2). В журнале на их месте будет знак «?»; "
+                          "в самом файле они останутся, пока журнал не сохранят в него.");
+}
+QString sForeignTextSave()
+{
+    return QStringLiteral("Файл %1 открыт как журнал, хотя %2.\n"
+                          "Сохранить журнал в этот файл целиком в кодировке Windows-1251? Прежнее содержимое "
+                          "файла будет заменено.\n"
+                          "Если нет, файл останется как есть, а журнал можно сохранить в другой файл командой "
+                          "«Сохранить как».");
+}
+QString sForeignTextSaveLacking()
+{
+    return QStringLiteral("Знаков, которых нет в Windows-1251, в файле было %1 (%2); в журнале на их месте стоит "
+                          "«?», и так они и будут записаны.");
+}
+
 } // namespace MyConsts

@@ -205,4 +205,28 @@ QString sColumnCaption(int column); // empty outside 0..16
 // base of new journal names), as the journal takes them.
 JournalTexts sJournalTexts();
 
+// A message that lists things: the line after the first few, counting the
+// others (%1 how many).
+QString sListMore();
+// A box's text too long for the screen ends with this.
+QString sMessageCut();
+// The norms file is no text for a person (%1 the file, %2 the line with what
+// text does not hold), or too large to be one (%2 the most bytes it may have).
+QString sNormsFileNotText();
+QString sNormsFileTooLarge();
+// The suppliers' file beside the settings, the same way, and the caption of
+// those boxes.
+QString sSuppliersFileNotText();
+QString sSuppliersFileTooLarge();
+QString sSuppliersFileCaption();
+// A journal file in UTF-8 or UTF-16: the question before Open or the start
+// reads it (%1 the file, %2 the reason as in sNotJournalUtf8), the characters
+// Windows-1251 lacks (%1 how many, %2 a few of them), the question before a
+// save writes it over in Windows-1251 (%1 the file, %2 the reason), and the
+// characters that go into it as "?" (%1 how many, %2 a few).
+QString sForeignTextOpen();
+QString sForeignTextLacking();
+QString sForeignTextSave();
+QString sForeignTextSaveLacking();
+
 } // namespace MyConsts

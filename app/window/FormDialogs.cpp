@@ -1,6 +1,7 @@
 #include "FormDialogs.h"
 
 #include "NormsDialog.h"
+#include "ProgramTexts.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -8,15 +9,53 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
+
+// A box that keeps to the screen it is shown on: its text is cut
+// (WithinBoxSize), and cut further while the box is still taller than the
+// screen, as a large font can make it.
+class TFittedBox final : public QMessageBox {
+public:
+    TFittedBox(Icon BoxIcon, const QString &Caption, const QString &Text, StandardButtons Buttons, QWidget *Parent)
+        : QMessageBox(BoxIcon, Caption, QString(), Buttons, Parent), FText(Text)
+    {
+        // A line quoted from a file is shown as it is, never taken for markup.
+        setTextFormat(Qt::PlainText);
+        setText(WithLineBreakPlaces(WithinBoxSize(FText, FLines)));
+    }
+
+protected:
+    void showEvent(QShowEvent *Event) override
+    {
+        QMessageBox::showEvent(Event);
+        const QScreen *shownOn = screen();
+        if (!shownOn)
+            return;
+        const int room = shownOn->availableGeometry().height();
+        while (frameGeometry().height() > room && FLines > 1) {
+            FLines /= 2;
+            setText(WithLineBreakPlaces(WithinBoxSize(FText, FLines)));
+            adjustSize();
+        }
+    }
+
+private:
+    QString FText;
+    int FLines = 24;
+};
 
 class TQtFormDialogs final : public IFormDialogs {
 public:
     TSaveAnswer AskSaveOnClose(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::NoIcon, Caption, WithLineBreakPlaces(Text),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent);
+        TFittedBox box(QMessageBox::NoIcon, Caption, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       Parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -28,8 +67,7 @@ public:
 
     bool Confirm(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Question, Caption, WithLineBreakPlaces(Text), QMessageBox::Yes | QMessageBox::No,
-                        Parent);
+        TFittedBox box(QMessageBox::Question, Caption, Text, QMessageBox::Yes | QMessageBox::No, Parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
@@ -41,8 +79,7 @@ public:
     {
         // The standard buttons keep their texts, which Qt's translations give
         // in the operator's language.
-        QMessageBox box(QMessageBox::Warning, Caption, WithLineBreakPlaces(Text), QMessageBox::Yes | QMessageBox::No,
-                        Parent);
+        TFittedBox box(QMessageBox::Warning, Caption, Text, QMessageBox::Yes | QMessageBox::No, Parent);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
@@ -65,12 +102,12 @@ public:
 
     void ShowError(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Critical, Caption, WithLineBreakPlaces(Text), QMessageBox::Ok, Parent);
+        TFittedBox box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
         box.exec();
     }
     void ShowInformation(QWidget *Parent, const QString &Text, const QString &Caption) override
     {
-        QMessageBox box(QMessageBox::Information, Caption, WithLineBreakPlaces(Text), QMessageBox::Ok, Parent);
+        TFittedBox box(QMessageBox::Information, Caption, Text, QMessageBox::Ok, Parent);
         box.exec();
     }
 
@@ -194,6 +231,48 @@ QString WithLineBreakPlaces(const QString &Text, int MaxRun)
         i = end;
     }
     return out;
+}
+
+namespace {
+
+// Where Text stops filling Lines lines of LineWidth characters (a line
+// longer than that takes the lines it wraps into); nothing when all of it
+// fits.
+std::optional<qsizetype> EndOfRoom(const QString &Text, int Lines, int LineWidth)
+{
+    qsizetype room = qsizetype(Lines) * LineWidth;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= Text.size(); ++i) {
+        if (i < Text.size() && Text[i] != u'\n')
+            continue;
+        const qsizetype length = i - lineStart;
+        const qsizetype takes = std::max<qsizetype>(1, (length + LineWidth - 1) / LineWidth) * LineWidth;
+        if (takes > room) {
+            if (room == 0)
+                return std::max<qsizetype>(0, lineStart - 1); // at the end of the line before
+            qsizetype end = lineStart + room;
+            // At a blank in the second half of what fits, where there is one.
+            if (const qsizetype blank = Text.lastIndexOf(u' ', end); blank > lineStart + room / 2)
+                end = blank;
+            if (Text[end - 1].isHighSurrogate())
+                --end;
+            return end;
+        }
+        room -= takes;
+        lineStart = i + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString WithinBoxSize(const QString &Text, int MaxLines, int LineWidth)
+{
+    if (!EndOfRoom(Text, MaxLines, LineWidth))
+        return Text;
+    // The mark of the cut takes the last line.
+    return Text.left(EndOfRoom(Text, std::max(0, MaxLines - 1), LineWidth).value_or(Text.size())) +
+           MyConsts::sMessageCut();
 }
 
 QString WithDefaultSuffix(const QString &FileName, const QString &DefaultSuffix)

@@ -81,5 +81,13 @@ QString WithDefaultSuffix(const QString &FileName, const QString &DefaultSuffix)
 // Zero-width spaces, which the box does not show.
 QString WithLineBreakPlaces(const QString &Text, int MaxRun = 40);
 
+// A box's text cut to what a box shows within a screen: at most MaxLines
+// lines, a line longer than LineWidth characters counting as the lines it
+// wraps into, and MyConsts::sMessageCut() after the cut (made at a blank
+// where there is one). A text that fits comes back as it is. Every box
+// takes its text through this, whatever made it, so that no box grows
+// beyond the screen or takes long to lay out.
+QString WithinBoxSize(const QString &Text, int MaxLines = 24, int LineWidth = 50);
+
 // The real boxes and dialogs: QMessageBox and QFileDialog.
 std::unique_ptr<IFormDialogs> CreateQtFormDialogs();

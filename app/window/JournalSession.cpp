@@ -28,16 +28,29 @@ TJournalSession::~TJournalSession() = default;
 
 void TJournalSession::LoadRemembered()
 {
-    try {
-        FJournal.LoadJournal(FJournal.JournalFileName());
-    } catch (...) {
-        // The remembered journal exists but could not be read: work on
-        // under a fresh name, so that a later Save cannot write over it,
-        // but go on naming it in the settings (see RememberedFileName).
-        FUnreadJournalFileName = FJournal.JournalFileName();
+    const QString name = FJournal.JournalFileName();
+    // The remembered journal that exists but could not be read, or that
+    // the operator kept closed as it is plainly not a journal (asked as
+    // Open asks): work on under a fresh name, so that a later Save cannot
+    // write over it, but go on naming it in the settings (see
+    // RememberedFileName).
+    const auto keepClosed = [&] {
+        FUnreadJournalFileName = name;
         FJournal.NewJournal();
+    };
+    std::optional<JournalRows> rows;
+    try {
+        rows = FNotJournal.Read(FParent, name);
+    } catch (...) {
+        keepClosed();
         throw;
     }
+    if (!rows) {
+        keepClosed();
+        return;
+    }
+    FJournal.LoadJournal(name, std::move(*rows));
+    FNotJournal.Taken();
 }
 
 std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &LogFileName,
@@ -112,7 +125,13 @@ void TJournalSession::New()
 void TJournalSession::Open()
 {
     const QString chosen = WithDefaultSuffix(FDialogs.GetOpenFileName(FParent, FileDialogSetup()));
-    if (chosen.isEmpty() || !FNotJournal.MayOpen(FParent, chosen))
+    if (chosen.isEmpty())
+        return;
+    // Read first, so that a file that is plainly not a journal is asked
+    // about before anything else.
+    const auto read = [&] { return FNotJournal.Read(FParent, chosen); };
+    std::optional<JournalRows> rows = read();
+    if (!rows)
         return;
     // Asked after the dialog, so that results that came while it was open
     // are covered; asked again for one that comes while the question is.
@@ -121,9 +140,13 @@ void TJournalSession::Open()
         if (!AskToSaveChanges())
             return; // a failed save ends Open by its error
     }
+    // The save may have gone into that very file: what is there now.
+    if (!FNotJournal.AsRead(chosen) && !(rows = read()))
+        return;
     // The name changes only once the file has been read, so that a file
     // that could not be read is never overwritten by the journal on show.
-    FJournal.LoadJournal(chosen);
+    FJournal.LoadJournal(chosen, std::move(*rows));
+    FNotJournal.Taken();
     FJournal.SetJournalFileName(chosen);
     StartLogAfresh();
     TellIfJournalNameNotRemembered(FDialogs, FParent, FIniFileName(), chosen);

@@ -40,10 +40,11 @@ public:
     const JournalDocument &Document() const { return FJournal; }
     TJournalLog &Log() { return *FLog; }
 
-    // Start-up: reads the journal the settings name. One that exists but
-    // cannot be read is worked on under a fresh name, so that a Save cannot
-    // write over it, and stays the remembered one (see RememberedFileName);
-    // the error is thrown.
+    // Start-up: reads the journal the settings name, asking about a file
+    // that is plainly not a journal as Open does. One that exists but cannot
+    // be read, or that the operator keeps closed, is worked on under a fresh
+    // name, so that a Save cannot write over it, and stays the remembered
+    // one (see RememberedFileName); a read error is thrown.
     void LoadRemembered();
     // Start-up, once the journal is read: recovers what the log LogFileName
     // holds, or starts it afresh, and tells the operator what came back.

@@ -1,31 +1,65 @@
 #include "LabelCompletion.h"
 
-#include "FileError.h"
-#include "LabelCandidates.h"
-#include "RegularFile.h"
-
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStringListModel>
+#include <QListView>
+
+// The entries found for what was typed, as the completer's list shows them.
+class TLabelMatchModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void Show(const QStringList &Offer, const std::vector<int> &Found)
+    {
+        beginResetModel();
+        FOffer = Offer;
+        FFound = Found;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &Parent) const override { return Parent.isValid() ? 0 : int(FFound.size()); }
+    QVariant data(const QModelIndex &Index, int Role) const override
+    {
+        if (!Index.isValid() || Index.row() >= int(FFound.size()) || (Role != Qt::DisplayRole && Role != Qt::EditRole))
+            return {};
+        return FOffer[FFound[std::size_t(Index.row())]];
+    }
+
+private:
+    QStringList FOffer;
+    std::vector<int> FFound;
+};
 
 TLabelCompletion::TLabelCompletion(std::function<QStringList()> JournalLabels, std::function<QString()> SupplierFile,
-                                   QObject *Parent)
+                                   std::function<void(const QString &)> OnProblem, QObject *Parent)
     : QObject(Parent)
     , FJournalLabels(std::move(JournalLabels))
     , FSupplierFile(std::move(SupplierFile))
+    , FOnProblem(std::move(OnProblem))
     , FCompleter(new QCompleter(this))
-    , FModel(new QStringListModel(this))
+    , FModel(new TLabelMatchModel(this))
 {
+    FCompleter->setObjectName(QStringLiteral("LabelCompleter"));
+    // The list shows the model as it is: the completer's own text stays
+    // empty, so it matches nothing itself and selects nothing in advance.
     FCompleter->setModel(FModel);
-    // A list to choose from, never text put into the cell unasked; a
-    // supplier is found by any part of its name ("ООО Заря" by "заря").
     FCompleter->setCompletionMode(QCompleter::PopupCompletion);
-    FCompleter->setCaseSensitivity(Qt::CaseInsensitive);
-    FCompleter->setFilterMode(Qt::MatchContains);
     FCompleter->setMaxVisibleItems(10);
+    auto *popup = new QListView;
+    popup->setUniformItemSizes(true); // a list of thousands is not measured entry by entry
+    FCompleter->setPopup(popup);
+    // A list to choose from, never text put into the cell unasked: an entry
+    // goes into the editor when it is picked, or passed over with the
+    // arrow keys, as a line edit's own completer does.
+    const auto take = [this](const QString &Text) {
+        if (FEditor)
+            FEditor->setText(Text);
+    };
+    connect(FCompleter, qOverload<const QString &>(&QCompleter::activated), this, take);
+    connect(FCompleter, qOverload<const QString &>(&QCompleter::highlighted), this, take);
     // Installed after the completer's own filter, so it sees the keys first.
     FCompleter->popup()->installEventFilter(this);
 }
@@ -50,29 +84,49 @@ bool TLabelCompletion::eventFilter(QObject *Watched, QEvent *Event)
 
 void TLabelCompletion::Attach(QLineEdit *Editor)
 {
-    FModel->setStringList(Offer());
-    Editor->setCompleter(FCompleter);
+    ReadSuppliers();
+    FCandidates.SetJournalLabels(FJournalLabels());
+    // The whole offer until something is typed (the list is not shown then).
+    FModel->Show(FCandidates.Offer(), FCandidates.Matching(QString()));
+    FEditor = Editor;
+    FCompleter->setWidget(Editor);
+    connect(Editor, &QLineEdit::textEdited, this, &TLabelCompletion::Typed, Qt::UniqueConnection);
+}
+
+void TLabelCompletion::Typed(const QString &Text)
+{
+    if (sender() != FEditor)
+        return;
+    if (Text.isEmpty()) {
+        FCompleter->popup()->hide();
+        return;
+    }
+    const std::vector<int> &found = FCandidates.Matching(Text);
+    FModel->Show(FCandidates.Offer(), found);
+    if (found.empty())
+        FCompleter->popup()->hide();
+    else
+        FCompleter->complete();
 }
 
 QStringList TLabelCompletion::Offer()
 {
-    return LabelCandidates(FJournalLabels(), Suppliers());
+    ReadSuppliers();
+    FCandidates.SetJournalLabels(FJournalLabels());
+    return FCandidates.Offer();
 }
 
-const QStringList &TLabelCompletion::Suppliers()
+void TLabelCompletion::ReadSuppliers()
 {
     const QString fileName = FSupplierFile();
     const TFileStamp stamp = FileStampOf(fileName);
-    if (fileName == FSupplierFileName && stamp == FSupplierStamp)
-        return FSuppliers;
+    if (FSuppliersRead && fileName == FSupplierFileName && stamp == FSupplierStamp)
+        return;
+    FSuppliersRead = true;
     FSupplierFileName = fileName;
     FSupplierStamp = stamp;
-    FSuppliers.clear();
-    // A file that cannot be read offers nothing; the label is typed as ever.
-    try {
-        if (const std::optional<QByteArray> bytes = TRegularFileReader::ReadAll(fileName))
-            FSuppliers = ReadSupplierList(*bytes);
-    } catch (const EFileError &) {
-    }
-    return FSuppliers;
+    const TSupplierFile file = ReadSupplierFile(fileName);
+    FCandidates.SetSuppliers(file.Labels);
+    if (!file.Problem.isEmpty() && FOnProblem)
+        FOnProblem(file.Problem);
 }

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -138,8 +139,15 @@ void TForm1::CreateComponents()
     MainGrid = new TColorStringGrid(this);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
     AttachJournalGrid(*MainGrid, FJournal);
-    FLabelCompletion = new TLabelCompletion([this] { return JournalLabels(FJournal.Model()); },
-                                            [this] { return SupplierListFileName(FIniFileName); }, this);
+    // A suppliers' file that offers nothing for a reason the operator can
+    // mend is said from the event loop: never inside an editor's opening.
+    FLabelCompletion = new TLabelCompletion(
+        [this] { return JournalLabels(FJournal.Model()); }, [this] { return SupplierListFileName(FIniFileName); },
+        [this](const QString &Problem) {
+            QTimer::singleShot(
+                0, this, [this, Problem] { FDialogs->ShowError(this, Problem, MyConsts::sSuppliersFileCaption()); });
+        },
+        this);
     MainGrid->OnEditorCreated = [this](TColorStringGrid *, int ACol, int, QLineEdit *Editor) {
         if (ACol == JournalModel::LabelColumn)
             FLabelCompletion->Attach(Editor);
@@ -328,6 +336,9 @@ void TForm1::FormCreate()
     });
     RecoverOrStartJournalLog();
     RunReportingErrors([this] { ReadNorms(); });
+    // Beside the settings too; read now, so that a file that offers nothing
+    // is said at the start, and the first label is quick.
+    FLabelCompletion->ReadSuppliers();
 }
 
 void TForm1::ReadNorms()
@@ -337,7 +348,7 @@ void TForm1::ReadNorms()
     const TNormsFileContents contents = ReadNormsFile(FNormsFileName);
     NormMarks->SetNorms(contents.Norms);
     if (!contents.Problems.isEmpty())
-        FDialogs->ShowError(this, contents.Problems.join(QStringLiteral("\n\n")), MyConsts::sNormsFileCaption());
+        FDialogs->ShowError(this, NormsProblemsText(contents), MyConsts::sNormsFileCaption());
 }
 
 void TForm1::actNormsExecute()

@@ -144,6 +144,21 @@ TEST_F(Commands, OpenAsksAboutChangesOnceAFileIsChosen)
     EXPECT_FALSE(QFile::exists(Path("fresh.txt")));
 }
 
+// The chosen file is read before the question about the changes; when
+// their save goes into that very file, what is read is what it wrote.
+TEST_F(Commands, OpeningTheFileTheChangesAreSavedIntoReadsThemBack)
+{
+    TForm1 &form = Create();
+    form.Journal().SetJournalFileName(Path("day.txt"));
+    EnterResults(form, 1);
+    Script->OpenNames = {Path("day.txt")};
+    Script->CloseAnswers = {TSaveAnswer::Yes};
+    form.actOpenFile->trigger();
+    EXPECT_EQ(RowCount(), 3);
+    EXPECT_EQ(Cell(2, 1), "15.03.2023");
+    EXPECT_FALSE(form.JournalModified());
+}
+
 TEST_F(Commands, AFailedSaveEndsOpenBeforeAnythingIsReplaced)
 {
     WriteFile(Path("old.txt"), Cp1251::Encode(u"а\r\n"));

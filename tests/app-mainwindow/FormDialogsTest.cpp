@@ -2,6 +2,7 @@
 // of an existing file, and a box keeps to the screen even with a long path.
 
 #include "FormDialogs.h"
+#include "ProgramTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -129,6 +130,77 @@ TEST(QtFormDialogs, ABoxWithALongPathKeepsToTheScreen)
     dialogs->ShowError(nullptr, text, "Nivara");
     ASSERT_TRUE(box.isValid());
     EXPECT_LE(box.width(), screen.width()) << "box " << box.width() << " px on a screen of " << screen.width();
+}
+
+TEST(QtFormDialogs, ATextTooLongForABoxIsCut)
+{
+    const QString cut = MyConsts::sMessageCut();
+    const QString line50 = QString(u'ж').repeated(49) + u' ';
+    const struct {
+        const char *Case;
+        QString Text, Shown;
+    } cases[] = {
+        {"a short text stays as it is", "Файл норм не удалось прочитать.", "Файл норм не удалось прочитать."},
+        {"five lines that fit", "1\n2\n3\n4\n5", "1\n2\n3\n4\n5"},
+        {"six lines: four, and the mark of the cut", "1\n2\n3\n4\n5\n6", "1\n2\n3\n4" + cut},
+        {"a long line counts as the lines it wraps into, cut at a blank", line50.repeated(10),
+         line50.repeated(4).chopped(1) + cut},
+        {"never between the halves of a surrogate pair", "a" + QString::fromUcs4(U"\U0001F600").repeated(200),
+         "a" + QString::fromUcs4(U"\U0001F600").repeated(99) + cut},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(WithinBoxSize(c.Text, 5, 50), c.Shown);
+    }
+}
+
+// Boxes with texts no box can show whole: the message about a norms file of
+// eighteen long lines it could not take, and thousands of lines. Each stays
+// within the screen with its button on it, and is laid out at once. Pictures
+// go to $NIVARA_SCREENSHOTS when that names a folder.
+TEST(QtFormDialogs, ABoxWithAVeryLongTextKeepsToTheScreen)
+{
+    QStringList eighteen;
+    for (int i = 1; i <= 18; ++i)
+        eighteen << QStringLiteral("Файл норм /home/operator/Nivara/NivaraNorms.txt, строка %1 «%2»: нужен знак >= "
+                                   "(не ниже) или <= (не выше). Эта строка не учтена, остальные нормы действуют.")
+                        .arg(i)
+                        .arg(QStringLiteral("Жир примерно три и восемь десятых процента ").repeated(4));
+    QStringList thousands;
+    for (int i = 1; i <= 20000; ++i)
+        thousands << QStringLiteral("строка %1").arg(i);
+    const struct {
+        const char *Case;
+        QString Text;
+    } cases[] = {
+        {"eighteen long lines", eighteen.join(QStringLiteral("\n\n"))},
+        {"twenty thousand lines", thousands.join(u'\n')},
+    };
+    const std::unique_ptr<IFormDialogs> dialogs = CreateQtFormDialogs();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        QRect box, button, screen;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown || !shown->isVisible())
+                return;
+            timer.stop();
+            box = shown->frameGeometry();
+            QAbstractButton *ok = shown->button(QMessageBox::Ok);
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            screen = shown->screen()->availableGeometry();
+            if (const QString folder = qEnvironmentVariable("NIVARA_SCREENSHOTS"); !folder.isEmpty())
+                shown->grab().save(QDir(folder).filePath(QStringLiteral("nivara-long-box-%1.png").arg(c.Text.size())));
+            ok->click();
+        });
+        timer.start(20);
+        dialogs->ShowError(nullptr, c.Text, "Нормы качества");
+        ASSERT_TRUE(box.isValid());
+        EXPECT_LE(box.height(), screen.height()) << "box " << box.height() << " px on a screen of " << screen.height();
+        EXPECT_LE(box.width(), screen.width());
+        EXPECT_TRUE(screen.contains(button)) << "the OK button at " << button.y() << " px";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // itself, and takes an edited suppliers' file at the next label.
 
 #include "FormHarness.h"
+#include "ProgramTexts.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -39,10 +40,16 @@ void Type(QWidget *Editor, const QString &Text)
     }
 }
 
-QStringList Offered(QLineEdit *Editor)
+// The label cell's list: the window's one completer.
+QCompleter *Completer(TForm1 &Form)
+{
+    return Form.findChild<QCompleter *>(QStringLiteral("LabelCompleter"));
+}
+
+QStringList Offered(QCompleter *Completer)
 {
     QStringList offered;
-    QAbstractItemModel *model = Editor->completer()->completionModel();
+    QAbstractItemModel *model = Completer->completionModel();
     for (int row = 0; row < model->rowCount(); ++row)
         offered << model->index(row, 0).data().toString();
     return offered;
@@ -55,12 +62,13 @@ TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
 
     QLineEdit *editor = OpenLabelEditor(form, 1);
     ASSERT_NE(editor, nullptr);
-    ASSERT_NE(editor->completer(), nullptr);
+    QCompleter *completer = Completer(form);
+    ASSERT_NE(completer, nullptr);
     Type(editor, QStringLiteral("зар"));
-    ASSERT_TRUE(WaitFor([&] { return editor->completer()->popup()->isVisible(); }));
-    EXPECT_EQ(Offered(editor), (QStringList{QStringLiteral("ООО Заря"), QStringLiteral("Колхоз Заречный")}));
+    ASSERT_TRUE(WaitFor([&] { return completer->popup()->isVisible(); }));
+    EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("ООО Заря"), QStringLiteral("Колхоз Заречный")}));
     // Enter on what was typed keeps what was typed.
-    QTest::keyClick(editor->completer()->popup(), Qt::Key_Return);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
     EXPECT_EQ(Cell(JournalModel::LabelColumn, 1), "зар");
 
@@ -69,9 +77,9 @@ TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
     ASSERT_NE(editor, nullptr);
     editor->clear();
     Type(editor, QStringLiteral("иван"));
-    ASSERT_TRUE(WaitFor([&] { return editor->completer()->popup()->isVisible(); }));
-    QTest::keyClick(editor->completer()->popup(), Qt::Key_Down);
-    QTest::keyClick(editor->completer()->popup(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return completer->popup()->isVisible(); }));
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_EQ(editor->text(), "Иванов И. И.");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
@@ -85,7 +93,8 @@ TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
 
     QLineEdit *editor = OpenLabelEditor(form, 1);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(Offered(editor), QStringList{QStringLiteral("Петров")}) << "no suppliers' file: the journal's labels";
+    EXPECT_EQ(Offered(Completer(form)), QStringList{QStringLiteral("Петров")})
+        << "no suppliers' file: the journal's labels";
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
 
@@ -93,7 +102,28 @@ TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
     WriteFile(Path("Поставщики.txt"), "\xEF\xBB\xBF" + QStringLiteral("Сидоров\r\nпетров\r\n").toUtf8());
     editor = OpenLabelEditor(form, 1);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(Offered(editor), (QStringList{QStringLiteral("Петров"), QStringLiteral("Сидоров")}));
+    EXPECT_EQ(Offered(Completer(form)), (QStringList{QStringLiteral("Петров"), QStringLiteral("Сидоров")}));
+}
+
+// A suppliers' file that is no list at all (a program's bytes copied over
+// it) is said at the start, once, and offers nothing; the journal's labels
+// are offered as ever.
+TEST_F(LabelCompletion, ASuppliersFileThatIsNoTextIsSaidAndOffersNothing)
+{
+    WriteFile(Path("Поставщики.txt"), QByteArray("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF", 14) + "ООО Заря\r\n");
+    TForm1 &form = Create();
+    ASSERT_TRUE(WaitFor([&] { return !Script->Errors().empty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(Script->Errors().size(), 1u);
+    EXPECT_EQ(Script->Errors()[0].Caption, "Список поставщиков");
+    EXPECT_EQ(Script->Errors()[0].Text, MyConsts::sSuppliersFileNotText().arg(Shown(Path("Поставщики.txt")), "1"));
+
+    form.Journal().Model().SetCell(JournalModel::LabelColumn, 1, QStringLiteral("Петров"));
+    QLineEdit *editor = OpenLabelEditor(form, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Offered(Completer(form)), QStringList{QStringLiteral("Петров")});
+    QTest::qWait(50);
+    EXPECT_EQ(Script->Errors().size(), 1u) << "said once for the file as it is";
 }
 
 } // namespace

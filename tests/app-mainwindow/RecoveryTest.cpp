@@ -151,6 +151,43 @@ TEST_F(Recovery, WorkNeverSavedComesBackAsASaveWouldHaveWrittenIt)
     EXPECT_EQ(SaveBytes(), more);
 }
 
+// A journal in UTF-8 taken at the start: after a crash the file is read as
+// it was read then, so the work goes on in it, not under a new name, and it
+// reaches the file only as a whole journal in Windows-1251, after asking.
+TEST_F(Recovery, WorkOnAJournalInUtf8ComesBackIntoIt)
+{
+    const QByteArray utf8 =
+        "\xEF\xBB\xBF" + QStringLiteral("утро\t14.03.2023\t08:00:00\t1\t20,00\t3,40\t8,50\t1028,00\t\t\t\t\t\t\t\t\r\n"
+                                        "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n")
+                             .toUtf8();
+    WriteFile(Path("day.txt"), utf8);
+    WriteIni("[Config]\r\nFileName=" + Path("day.txt") + "\r\n");
+    Script->WarningAnswers = {true};
+    Create();
+    EXPECT_EQ(Cell(1, 1), "утро");
+    TypeLabel(2, "проба 1");
+    PutResult(1, 3.45);
+    const QByteArray expected = SaveBytes();
+    Form.reset(); // the crash
+
+    Script->Calls.clear();
+    Script->WarningAnswers = {true};
+    Create();
+    ASSERT_EQ(Infos().size(), 1u);
+    EXPECT_TRUE(Infos()[0].Text.contains("результатов — 1, подписей проб — 1")) << Infos()[0].Text.toStdString();
+    EXPECT_EQ(Form->JournalFileName(), Path("day.txt"));
+    EXPECT_EQ(SaveBytes(), expected);
+    EXPECT_EQ(ReadFile(Path("day.txt")), utf8);
+
+    Script->Calls.clear();
+    Script->WarningAnswers = {true};
+    Form->actSave->trigger();
+    ASSERT_EQ(Script->Calls.size(), 1u);
+    EXPECT_EQ(Script->Calls[0].Text,
+              MyConsts::sForeignTextSave().arg(Shown(Path("day.txt")), MyConsts::sNotJournalUtf8()));
+    EXPECT_EQ(ReadFile(Path("day.txt")), expected);
+}
+
 // "Новый.txt" named by the log does not exist yet: the work comes back into
 // the empty journal under that name. A log whose journal was saved after it
 // began (a crash between the save and the fresh log) holds nothing new.

@@ -48,6 +48,38 @@ TEST_F(NormsWindowTest, TheNormsFileBesideTheSettingsIsReadAtStartAndABadLineIsS
     EXPECT_FALSE(ReadIni().contains(QStringLiteral("Жир")));
 }
 
+// Thousands of lines not understood are said in one short box, with the
+// first few and a count; a file of hundreds of thousands is too large to be
+// a norms file at all. The start goes on either way.
+TEST_F(NormsWindowTest, AFileOfManyBadLinesIsSaidInOneShortBox)
+{
+    const struct {
+        int Lines;
+        QString Ends;
+        bool Norms;
+    } cases[] = {
+        {10000, MyConsts::sListMore().arg(9995), true},
+        {200000,
+         MyConsts::sNormsFileTooLarge().arg(QDir::toNativeSeparators(NormsFileName(IniPath())),
+                                            QString::number(kNormsFileMaxBytes)),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Lines);
+        QByteArray bytes = "Жир >= 2,8\n";
+        for (int i = 0; i < c.Lines; ++i)
+            bytes += "Жир больше " + QByteArray::number(i) + "\n";
+        WriteFile(NormsFileName(IniPath()), bytes);
+        Script->Calls.clear();
+        TForm1 &form = Create();
+        EXPECT_EQ(form.NormMarks->Norms().Norm(6).Lower.has_value(), c.Norms);
+        const auto errors = Script->Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_LE(errors[0].Text.count(u'\n'), 12) << errors[0].Text.toStdString();
+        EXPECT_TRUE(errors[0].Text.endsWith(c.Ends)) << errors[0].Text.toStdString();
+    }
+}
+
 TEST_F(NormsWindowTest, WithoutANormsFileNothingIsSaidAndNothingPainted)
 {
     TForm1 &form = Create();

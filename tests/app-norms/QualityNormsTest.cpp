@@ -167,10 +167,61 @@ TEST_F(NormsFile, MissingUnreadableAndUnwritableFilesSaySo)
     EXPECT_TRUE(folder.Problems[0].contains(QDir::toNativeSeparators(FileName())));
     EXPECT_THROW(WriteNormsFile(FileName(), RawCowMilkNorms()), std::runtime_error);
 
-    // Text in another code page reads what it can, and says so.
+    // Text in Windows-1251, as an older Notepad writes it, is read as that,
+    // and said.
     const TNormsFileContents cp1251 = ParseNormsText("\xC6\xE8\xF0 >= 2,8\n", FileName());
-    EXPECT_TRUE(cp1251.Norms.IsEmpty());
-    EXPECT_EQ(cp1251.Problems.size(), 2);
+    EXPECT_EQ(cp1251.Norms.Norm(6).Lower, 2.8);
+    ASSERT_EQ(cp1251.Problems.size(), 1);
+    EXPECT_EQ(cp1251.Problems[0], MyConsts::sNormsFileNotUtf8().arg(QDir::toNativeSeparators(FileName())));
+}
+
+// A file of hundreds of thousands of lines not understood, one line longer
+// than a screen, a program's bytes, a file far too large: each is said in a
+// few lines, and every line that is understood still counts.
+TEST_F(NormsFile, WhatCannotBeTakenIsSaidInAFewLinesWhateverItsSize)
+{
+    QByteArray many;
+    for (int i = 0; i < 200000; ++i)
+        many += "Жир больше " + QByteArray::number(i) + "\n";
+    many += "Жир >= 2,8\n" + QByteArray(100000, 'x') + "\n";
+    const TNormsFileContents read = ParseNormsText(many, FileName());
+    EXPECT_EQ(read.Norms.Norm(6).Lower, 2.8);
+    ASSERT_EQ(read.Problems.size(), 5);
+    EXPECT_EQ(read.MoreProblems, 200001 - 5);
+    EXPECT_TRUE(read.Problems[0].contains(QStringLiteral("строка 1 «Жир больше 0»")));
+    const QString text = NormsProblemsText(read);
+    EXPECT_EQ(text.count(QStringLiteral("\n\n")), 5);
+    EXPECT_TRUE(text.endsWith(MyConsts::sListMore().arg(199996))) << text.toStdString();
+
+    const TNormsFileContents longLine = ParseNormsText(QByteArray(100000, 'x') + " >= 1\n", FileName());
+    ASSERT_EQ(longLine.Problems.size(), 1);
+    EXPECT_LT(longLine.Problems[0].size(), 400) << "a long line is quoted in part";
+
+    const QString shown = QDir::toNativeSeparators(FileName());
+    const struct {
+        const char *Case;
+        QByteArray Bytes;
+        QString Problem;
+    } files[] = {
+        {"a program's bytes",
+         QByteArray("\x7F"
+                    "ELF\x02\x01\x01") +
+             QByteArray(3, '\0') + "Жир >= 2,8\n",
+         MyConsts::sNormsFileNotText().arg(shown, "1")},
+        {"far too large",
+         QByteArray(kNormsFileMaxBytes / 10, '\n') + QByteArray(kNormsFileMaxBytes, ' ') + "Жир >= 2,8\n",
+         MyConsts::sNormsFileTooLarge().arg(shown, QString::number(kNormsFileMaxBytes))},
+    };
+    for (const auto &c : files) {
+        SCOPED_TRACE(c.Case);
+        QFile file(FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        const TNormsFileContents contents = ReadNormsFile(FileName());
+        EXPECT_TRUE(contents.Norms.IsEmpty());
+        EXPECT_EQ(contents.Problems, QStringList{c.Problem});
+    }
 }
 
 } // namespace
