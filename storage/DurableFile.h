@@ -43,7 +43,8 @@ QString TempFileName(const QString &FileName);
 
 // Whether Name fits the file system's limit for one name in Folder: 255
 // bytes of UTF-8 on Linux (or what the folder's file system says), 255
-// UTF-16 units on Windows (or what the volume says).
+// UTF-16 units on Windows (or what the volume says) and no more than 255
+// bytes of UTF-8 (a share on a Unix host counts those).
 bool NameFits(const QString &Folder, const QString &Name);
 
 // Makes a name just created or renamed in Folder survive a power cut as

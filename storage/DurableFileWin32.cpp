@@ -113,14 +113,15 @@ void SyncFolder(const QString &) {}
 bool NameFits(const QString &Folder, const QString &Name)
 {
     // NTFS, FAT32 and exFAT all allow 255 UTF-16 characters; the volume says
-    // what it allows where it can.
+    // what it allows where it can. A folder on a share served from a Unix
+    // host (and Wine's) counts the name's bytes in UTF-8 against the same 255.
     DWORD limit = 255;
     wchar_t root[MAX_PATH + 1];
     DWORD volumeLimit = 0;
     if (::GetVolumePathNameW(Win32Path(Folder).c_str(), root, DWORD(std::size(root))) &&
         ::GetVolumeInformationW(root, nullptr, 0, nullptr, &volumeLimit, nullptr, nullptr, 0) && volumeLimit > 0)
         limit = volumeLimit;
-    return quint64(Name.size()) <= limit;
+    return quint64(Name.size()) <= limit && Name.toUtf8().size() <= 255;
 }
 
 TWritten WriteFile(const QString &FileName, const TProduce &Produce, const TOptions &Options)
