@@ -126,14 +126,17 @@ TEST_F(Polling, TheWaitForTheNextResultCarriesOverToTheNextRun)
     StartPolling(PortName(analyzer));
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
     ASSERT_TRUE(StopPolling());
+    // Counted from here: on a loaded machine a reply may come too late for
+    // the first fetch, which is then sent again.
+    const int fetches = analyzer.Fetches();
 
     Clock.Advance(60);
     form.actOpr->trigger();
     QTest::qWait(400);
-    EXPECT_EQ(analyzer.Fetches(), 1) << "within 125 s of the last result";
+    EXPECT_EQ(analyzer.Fetches(), fetches) << "within 125 s of the last result";
     Clock.Advance(70);
     ASSERT_TRUE(PollUntilRows(analyzer, 4, 2));
-    EXPECT_EQ(analyzer.Fetches(), 2);
+    EXPECT_EQ(analyzer.Fetches(), fetches + 1);
     ASSERT_TRUE(StopPolling());
 }
 
