@@ -249,13 +249,13 @@ void TFixMeasThread::Pass()
 
     bool Sent = false;
     bool Served = true;
-    if (FetchResult(Sent)) {
+    if (FetchResult(Sent, Served)) {
         // The owner answers inside the hand-off whether it has the result
         // on disk; until it has, the analyzer keeps it.
         FPass.Secured = false;
         FNextSecureAttempt = std::chrono::steady_clock::now() + TFixMeas::kSecureRetryInterval;
         Served = HandOff(FBindings.PutResult);
-    } else if (FPass.AckPending && !FPass.Secured && SecureRetryDue()) {
+    } else if (Served && FPass.AckPending && !FPass.Secured && SecureRetryDue()) {
         Served = HandOff(FBindings.SecureResult);
     }
     if (!Served) {
@@ -293,16 +293,20 @@ void TFixMeasThread::Pass()
         IdleWait();
 }
 
-bool TFixMeasThread::FetchResult(bool &Sent)
+bool TFixMeasThread::FetchResult(bool &Sent, bool &Served)
 {
     FPass.RxBuffer.fill(0);
     // The gate goes by the record's wall-clock times; the silence that may
     // follow is measured on the monotonic clock.
     if (TFixMeas::GateShut(TFixMeas::GateElapsedMs(FClock(), FPass.LastTime)) || HoldFetchForOwedAck())
         return false;
+    // An acknowledgement still owed is dropped by the next fetch, but not
+    // one held back: the analyzer has never had it, and the owner asks
+    // again for it to go out (SecureResult).
+    if (FPass.AckPending && (!FPass.Secured || !RecordDroppedAck(Served)))
+        return false;
     const TLinkInstant SentAt = FMonotonicClock();
 
-    FPass.AckPending = false; // an acknowledgement still owed is dropped by the next fetch
     Sent = true;
     const auto Outcome = OnLine([this] { return AnalyzerProtocol::FetchResult(*FPort, FAddress, FPass.RxBuffer); });
     const double ReplyAt = Outcome.Accepted ? FClock() : 0;
@@ -345,6 +349,32 @@ bool TFixMeasThread::HoldFetchForOwedAck()
     if (FOwedAckInDoubt && FMonotonicClock() - FLineOpenedAt > Window)
         FOwedAckInDoubt = false; // never echoed: the fetch drops it, as within a run
     return FOwedAckInDoubt;
+}
+
+// The fetch about to go drops the acknowledgement still owed, which the
+// analyzer never echoed. The owner's record says so on disk first: still
+// owing it there, a kill before the fetch's reply reaches the disk would
+// have the next start send it, and the analyzer would take it for that
+// reply, which is then lost. While the owner cannot write, the fetch waits
+// (the acknowledgement keeps going out, and its echo settles it too), and
+// the owner is asked again about once a second: each attempt may cost it
+// several writes.
+bool TFixMeasThread::RecordDroppedAck(bool &Served)
+{
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now < FNextDropAttempt)
+        return false;
+    FPass.DropRecorded = false;
+    if (!HandOff(FBindings.DropAck)) {
+        Served = false;
+        return false;
+    }
+    if (!FPass.DropRecorded) {
+        FNextDropAttempt = Now + TFixMeas::kSecureRetryInterval;
+        return false;
+    }
+    FPass.AckPending = false;
+    return true;
 }
 
 bool TFixMeasThread::AckResult()
@@ -450,6 +480,7 @@ void TFixMeas::Start()
     Bindings.GetDevNumber = [this] { DoGetDevNumber(); };
     Bindings.PutResult = [this] { DoPutResult(); };
     Bindings.SecureResult = [this] { SecureOwed(); };
+    Bindings.DropAck = [this] { DropOwed(); };
     Bindings.Terminated = [this] { emit PollThreadEnded(QPrivateSignal()); };
     try {
         FPollThread->Resume(std::move(Bindings));
@@ -527,11 +558,12 @@ void TFixMeas::DoPutResult()
         const int Count = Pass.ValueCount;
         const auto Bytes =
             std::span<const uint8_t>(Pass.RxBuffer).first(size_t(AnalyzerProtocol::ReplyLengthForValueCount(Count)));
-        // The owner's record still owes the previous reply's acknowledgement:
-        // the gate reopened without the analyzer ever echoing it, so the
-        // analyzer still holds that analysis and may have sent it again.
-        FMeasResult.Repeated = FMeasResult.AckPending && std::ranges::equal(Bytes, FLastReply);
+        // The previous reply's acknowledgement is still owed, or this fetch
+        // dropped it: the gate reopened without the analyzer ever echoing it,
+        // so the analyzer still holds that analysis and may have sent it again.
+        FMeasResult.Repeated = (FMeasResult.AckPending || FLastReplyDropped) && std::ranges::equal(Bytes, FLastReply);
         FLastReply.assign(Bytes.begin(), Bytes.end());
+        FLastReplyDropped = false;
         const auto Reply = AnalyzerProtocol::DecodeReply(Pass.RxBuffer, Count);
         FMeasResult.Status = Reply.Status;
         FMeasResult.GroupNumber = Reply.GroupNumber;
@@ -563,6 +595,25 @@ void TFixMeas::SecureOwed()
     const bool Secured = DoSecureResult();
     if (Self && FPollThread)
         FPollThread->PassState().Secured = Secured;
+}
+
+bool TFixMeas::DoDropAck()
+{
+    return OnDropAck ? OnDropAck(this) : true;
+}
+
+void TFixMeas::DropOwed()
+{
+    QPointer<TFixMeas> Self(this);
+    FMeasResult.AckPending = false;
+    const bool Recorded = DoDropAck();
+    if (!Self || !FPollThread)
+        return;
+    if (Recorded)
+        FLastReplyDropped = true;
+    else
+        FMeasResult.AckPending = true; // still owed
+    FPollThread->PassState().DropRecorded = Recorded;
 }
 
 void TFixMeas::DoErrorOpenPort()

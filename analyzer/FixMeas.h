@@ -94,6 +94,9 @@ public:
         // the result go: written by the main thread inside PutResult (for a
         // reply just accepted) and SecureResult.
         bool Secured = false;
+        // The owner has on disk that the acknowledgement owed is dropped, so
+        // the fetch may go: written by the main thread inside DropAck.
+        bool DropRecorded = false;
     };
 
     // The main-thread callbacks of a run and its end handler, bound by the component.
@@ -102,6 +105,7 @@ public:
         std::function<void()> GetDevNumber;
         std::function<void()> PutResult;    // also sets the pass state's Secured for a reply just accepted
         std::function<void()> SecureResult; // asks again whether the owed acknowledgement may go: Secured
+        std::function<void()> DropAck;      // the owner records the owed acknowledgement dropped: DropRecorded
         std::function<void()> Terminated;   // posted to the main thread when the body has returned
     };
 
@@ -143,8 +147,10 @@ private:
     void ClosePort();
     void CloseQuietly();
     void Pass();
-    bool FetchResult(bool &Sent);
+    // Served is cleared when a hand-off was refused (the run is ending).
+    bool FetchResult(bool &Sent, bool &Served);
     bool HoldFetchForOwedAck();
+    bool RecordDroppedAck(bool &Served);
     bool AckResult();
     // While the owner cannot secure the result, it is asked again now and
     // then, not at every pass: each attempt may cost it several writes.
@@ -166,6 +172,7 @@ private:
     std::chrono::milliseconds FReconnectInterval;
     std::chrono::steady_clock::time_point FNextPresenceCheck{}; // the polling thread's own
     std::chrono::steady_clock::time_point FNextSecureAttempt{}; // the polling thread's own
+    std::chrono::steady_clock::time_point FNextDropAttempt{};   // the polling thread's own
     std::atomic<bool> FErrorFlag{false};
     TPortOpenFailure FOpenFailure;
     TBindings FBindings;
@@ -212,7 +219,8 @@ public:
     // How often a run whose port failed tries to open it again.
     static constexpr std::chrono::milliseconds kReconnectInterval{3000};
     // How often an acknowledgement held back asks the owner again whether
-    // the result is on disk now.
+    // the result is on disk now, and a fetch held back whether the
+    // acknowledgement it drops is recorded as dropped.
     static constexpr std::chrono::milliseconds kSecureRetryInterval{1000};
 
     explicit TFixMeas(QObject *Owner = nullptr);
@@ -246,7 +254,11 @@ public:
     // SetMeasResult) lets the analysis whose acknowledgement is still owed be
     // recognised when the analyzer sends it again. Main thread only.
     const std::vector<uint8_t> &LastReply() const { return FLastReply; }
-    void SetLastReply(std::vector<uint8_t> Reply) { FLastReply = std::move(Reply); }
+    void SetLastReply(std::vector<uint8_t> Reply)
+    {
+        FLastReply = std::move(Reply);
+        FLastReplyDropped = false;
+    }
     // The running thread; null when no run is active.
     TFixMeasThread *PollThread() const { return FPollThread.get(); }
     // The link as the polling thread last saw it; any thread.
@@ -271,9 +283,16 @@ public:
     // Fired after OnPutResult of a reply just accepted, and then about once
     // a second while it returns false: whether the owner has on disk all it
     // was handed. The analyzer is acknowledged only once it has; until then
-    // it keeps the result, and the same analysis sent again when the gate
-    // reopens is marked Repeated. Unassigned: true.
+    // it keeps the result, and nothing is fetched, which would drop the
+    // acknowledgement. Unassigned: true.
     TSecureEvent OnSecureResult;
+    // Fired before a fetch drops an acknowledgement still owed (the analyzer
+    // has not echoed it for 125 s), with AckPending false in MeasResult: the
+    // owner records that nothing is owed any more and answers whether that
+    // is on disk. Only then does the fetch go; until then it waits, and the
+    // owner is asked again about once a second. The same analysis sent again
+    // after the drop is still marked Repeated. Unassigned: true.
+    TSecureEvent OnDropAck;
 
 protected:
     virtual void DoStarting();
@@ -281,6 +300,7 @@ protected:
     virtual void DoGetDevNumber();
     virtual void DoPutResult();
     virtual bool DoSecureResult();
+    virtual bool DoDropAck();
     virtual void DoErrorOpenPort();
 
 signals:
@@ -292,6 +312,8 @@ private:
     void ThreadTerminated();
     // The hand-off of SecureResult: the owner's answer into the pass state.
     void SecureOwed();
+    // The hand-off of DropAck: the owner's answer into the pass state.
+    void DropOwed();
 
     QString FPort = QStringLiteral("COM1");
     bool FActive = false;
@@ -300,6 +322,9 @@ private:
     // The bytes of the last accepted reply, across runs, to recognise the
     // same analysis sent again while its acknowledgement is still owed.
     std::vector<uint8_t> FLastReply;
+    // Its acknowledgement was dropped unconfirmed: the record owes none any
+    // more, but the analyzer may still hold that analysis and send it again.
+    bool FLastReplyDropped = false;
     TLinkMonitor FLink; // before the thread, which writes it
     std::unique_ptr<TFixMeasThread> FPollThread;
     TLocalClock FClock = CurrentLocalDateTime;

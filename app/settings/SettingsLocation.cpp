@@ -24,24 +24,29 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const 
     // locked folder).
     if (iniExists ? Disk.IsWritable(beside.IniFileName) : Disk.IsWritable(Folders.ProgramFolder))
         return beside;
-    // One that may not be written is still this station's settings file
-    // where the folder lets the program write: it is read where it is and
-    // never written over (start-up says so), and the result log beside it
-    // goes on, so that the work a crash left there is recovered instead of
-    // being left behind for a fresh log in the user's folder. One that cannot
-    // even be read is no seed but a fault of this station: start-up reports
-    // it (the defaults are taken, and closing cannot write over it), and the
-    // log beside it is recovered all the same.
-    if (iniExists && (!Disk.IsReadable(beside.IniFileName) || Disk.IsWritable(Folders.ProgramFolder)))
-        return beside;
-    // A read-only one in a folder the user cannot write (the program
-    // installed, station-wide settings put there by an administrator) starts
-    // the user's own copy.
     TSettingsLocation user = InFolder(Folders.UserConfigFolder);
     user.PerUser = true;
     if (!Folders.UserDocumentsFolder.isEmpty())
         user.JournalFolder = QDir(Folders.UserDocumentsFolder).filePath(kJournalFolderName);
-    if (iniExists && !Disk.Exists(user.IniFileName))
+    const bool userCopyExists = !Folders.UserConfigFolder.isEmpty() && Disk.Exists(user.IniFileName);
+    // One that may not be written is still this station's settings file
+    // where the folder lets the program write: it is read where it is and
+    // never written over (start-up says so), and the result log beside it
+    // goes on, so that the work a crash left there is recovered instead of
+    // being left behind for a fresh log in the user's folder. Unless the
+    // user has a copy of it already (earlier versions made one here too):
+    // that copy has been the settings in use since, and the log beside it
+    // holds the work of those runs. One that cannot even be read is no seed
+    // but a fault of this station: start-up reports it (the defaults are
+    // taken, and closing cannot write over it), and the log beside it is
+    // recovered all the same.
+    if (iniExists &&
+        (!Disk.IsReadable(beside.IniFileName) || (Disk.IsWritable(Folders.ProgramFolder) && !userCopyExists)))
+        return beside;
+    // A read-only one in a folder the user cannot write (the program
+    // installed, station-wide settings put there by an administrator) starts
+    // the user's own copy.
+    if (iniExists && !userCopyExists)
         user.SeedIniFileName = beside.IniFileName;
     return user;
 }

@@ -4,7 +4,8 @@
 // folder live. The settings file Nivara.Ini stays beside the program whenever
 // that works: a portable copy, the build folder, any program folder the user
 // may write (a read-only Nivara.Ini there is read where it is and never
-// written over), or a writable Nivara.Ini standing there. A program installed
+// written over, unless the user has a copy of it already, which stays in
+// use), or a writable Nivara.Ini standing there. A program installed
 // in a folder the user cannot write keeps them in the user's own folders
 // instead, starting from a read-only Nivara.Ini there, unless that one cannot
 // be read: it stays the settings file, so that start-up reports it and the

@@ -91,6 +91,13 @@ void TJournalSession::NotePoll(const TPollSnapshot &Poll)
     FLog->NotePoll(Poll);
 }
 
+bool TJournalSession::NotePollOnDisk(const TPollSnapshot &Poll)
+{
+    FLog->NotePoll(Poll); // a state already noted is not appended again
+    FLog->Retry();
+    return FLog->Secured();
+}
+
 bool TJournalSession::SecureResults()
 {
     return FSafekeeping->Secure();

@@ -57,6 +57,9 @@ public:
     // poll state that came with it; a poll state that enters nothing.
     void EnterResult(const QStringList &TextsFromColumn2, const TPollSnapshot &Poll);
     void NotePoll(const TPollSnapshot &Poll);
+    // A poll state that must be on disk before polling goes on (an
+    // acknowledgement dropped); whether it, and all before it, is in the log.
+    bool NotePollOnDisk(const TPollSnapshot &Poll);
     // Whether every result entered is on a disk, so that the analyzer may
     // be acknowledged: where the log cannot take it, the journal is written
     // elsewhere; where nothing can be written, false.

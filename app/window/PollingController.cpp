@@ -23,6 +23,7 @@ TPollingController::TPollingController(TFixMeas &Poller, TJournalSession &Sessio
     // must not end the polling thread, which would rethrow it.
     FPoller.OnPutResult = [this](QObject *) { RunReportingErrors([&] { PutResult(); }); };
     FPoller.OnSecureResult = [this](QObject *) { return SecureResult(); };
+    FPoller.OnDropAck = [this](QObject *) { return DropAck(); };
     FPoller.OnErrorOpenPort = [this](QObject *) { ErrorOpenPort(); };
 }
 
@@ -33,6 +34,7 @@ TPollingController::~TPollingController()
     FPoller.OnGetDevNumber = nullptr;
     FPoller.OnPutResult = nullptr;
     FPoller.OnSecureResult = nullptr;
+    FPoller.OnDropAck = nullptr;
     FPoller.OnErrorOpenPort = nullptr;
 }
 
@@ -110,9 +112,7 @@ void TPollingController::PutResult()
     FPollState = FPoller.MeasResult();
     // The poll state goes into the log too, so that an acknowledgement owed
     // at a crash is still owed after the restart.
-    const std::vector<uint8_t> &reply = FPoller.LastReply();
-    const TPollSnapshot poll{FPollState,
-                             QByteArray(reinterpret_cast<const char *>(reply.data()), qsizetype(reply.size()))};
+    const TPollSnapshot poll = Snapshot(FPollState);
     if (!IsResultToEnter(FPollState)) {
         FSession.NotePoll(poll);
         return;
@@ -129,6 +129,28 @@ bool TPollingController::SecureResult()
     } catch (...) {
         return false;
     }
+}
+
+bool TPollingController::DropAck()
+{
+    // The record keeps owing the acknowledgement until the log says it is
+    // dropped: a start after a kill would send it, and the analyzer would
+    // take it for the reply of the fetch about to go.
+    const TFixMeasResult dropped = FPoller.MeasResult();
+    try {
+        if (!FSession.NotePollOnDisk(Snapshot(dropped)))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    FPollState = dropped;
+    return true;
+}
+
+TPollSnapshot TPollingController::Snapshot(const TFixMeasResult &State) const
+{
+    const std::vector<uint8_t> &reply = FPoller.LastReply();
+    return {State, QByteArray(reinterpret_cast<const char *>(reply.data()), qsizetype(reply.size()))};
 }
 
 void TPollingController::ErrorOpenPort()

@@ -3,9 +3,10 @@
 // Polling as the window drives it: the polling button, the window's side of
 // the poller's hand-offs (the device number it asks for, each result into
 // the journal session, whether the results are on a disk so that the
-// analyzer may be acknowledged, the box about a port that cannot be
-// opened), the wait for the poller at closing, and what the status bar
-// reads about the link. The widgets stay the window's; it hands in what
+// analyzer may be acknowledged, an acknowledgement dropped logged before
+// the fetch that drops it, the box about a port that cannot be opened), the
+// wait for the poller at closing, and what the status bar reads about the
+// link. The widgets stay the window's; it hands in what
 // polling needs of them.
 
 #include "FixMeas.h"
@@ -53,9 +54,13 @@ public:
     void GetDevNumber();
     void PutResult();
     bool SecureResult();
+    bool DropAck();
     void ErrorOpenPort();
 
 private:
+    // The poll state with the bytes of the last reply, as the log keeps it.
+    TPollSnapshot Snapshot(const TFixMeasResult &State) const;
+
     TFixMeas &FPoller;
     TJournalSession &FSession;
     TFixMeasResult &FPollState;

@@ -95,8 +95,9 @@ private:
 // Every result the analyzer has had acknowledged is on disk, in the log or,
 // while the log cannot grow, in a journal written elsewhere. Where nothing
 // can be written the acknowledgement waits, with the red status, also when
-// the gate reopens and the analyzer sends the same analysis again (one row
-// still); once there is room it is logged and acknowledged, once.
+// the gate reopens: nothing is fetched, which would drop it, and the
+// analyzer keeps its analysis (one row still). Once there is room it is
+// logged and acknowledged, once, and the next analysis follows.
 TEST_F(FullDisk, NoResultIsAcknowledgedBeforeItIsOnDisk)
 {
     Emulator::TEmulatorConfig config = AnalyzerConfig({20.0, 3.45, 8.5, 1028.0});
@@ -126,11 +127,17 @@ TEST_F(FullDisk, NoResultIsAcknowledgedBeforeItIsOnDisk)
     ASSERT_TRUE(NextResult(analyzer));
     EXPECT_EQ(Entered().size(), 6);
     EXPECT_TRUE(Withheld());
-    // The gate reopens: the analyzer sends the same analysis again.
+    // The gate reopens while the window is asked again and again.
+    int asks = 0;
+    Form->FixMeas1->OnSecureResult = [&asks, window = Form->FixMeas1->OnSecureResult](QObject *Sender) {
+        ++asks;
+        return window(Sender);
+    };
     const int fetches = analyzer.Fetches();
     Clock.Advance(126);
-    ASSERT_TRUE(WaitFor([&] { return analyzer.Fetches() > fetches && Form->PollState.ResultTime == Clock.Now(); }));
-    EXPECT_TRUE(Form->PollState.Repeated);
+    ASSERT_TRUE(WaitFor([&] { return asks >= 2; }));
+    EXPECT_EQ(analyzer.Fetches(), fetches);
+    EXPECT_TRUE(Form->PollState.AckPending);
     EXPECT_TRUE(Withheld());
     EXPECT_EQ(Entered().size(), 6) << "one analysis, one row";
     const int acksWhileFull = analyzer.Acks();
@@ -139,18 +146,19 @@ TEST_F(FullDisk, NoResultIsAcknowledgedBeforeItIsOnDisk)
     EXPECT_EQ(acksWhileFull, 5);
     EXPECT_EQ(AcknowledgedNotOnDisk(acksWhileFull), QStringList());
 
-    // Room again: polling goes on by itself.
+    // Room again: polling goes on by itself, and the gate is open.
     disk.Lift();
-    ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() > acksWhileFull && !Form->PollState.AckPending; }));
+    ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() >= 7 && !Form->PollState.AckPending; }));
     ASSERT_TRUE(StopPolling());
-    EXPECT_EQ(analyzer.Acks(), 6);
+    EXPECT_EQ(analyzer.Acks(), 7);
     EXPECT_FALSE(Withheld());
-    EXPECT_EQ(Entered(), (QStringList{"20,00", "21,00", "22,00", "23,00", "24,00", "25,00"}));
+    EXPECT_EQ(Entered(), (QStringList{"20,00", "21,00", "22,00", "23,00", "24,00", "25,00", "26,00"}));
     EXPECT_EQ(InLog(), Entered()) << "every result in the log, once";
 }
 
 // Nothing can be written when the session ends: the next start says how
-// many results were lost, never nothing.
+// many results were lost, never nothing. (No second one comes meanwhile:
+// the fetch waits for the first one's acknowledgement.)
 TEST_F(FullDisk, ResultsOnNoDiskAtAnEndAreCountedAtTheNextStart)
 {
     Emulator::TEmulatorConfig config = AnalyzerConfig({20.0, 3.45, 8.5, 1028.0});
@@ -161,8 +169,7 @@ TEST_F(FullDisk, ResultsOnNoDiskAtAnEndAreCountedAtTheNextStart)
     {
         TFileSizeLimit disk(64);
         ASSERT_TRUE(NextResult(analyzer));
-        ASSERT_TRUE(NextResult(analyzer));
-        EXPECT_EQ(Entered().size(), 3);
+        EXPECT_EQ(Entered().size(), 2);
         std::printf("nothing writable: %d acknowledged of %d results\n", analyzer.Acks(), int(Entered().size()));
         Form->FormEndSession();
         Form.reset();
@@ -175,7 +182,7 @@ TEST_F(FullDisk, ResultsOnNoDiskAtAnEndAreCountedAtTheNextStart)
             infos << call.Text;
     std::printf("the next start said: %s\n", qPrintable(infos.join(" / ")));
     EXPECT_TRUE(infos.join("\n").contains(
-        "При прошлой работе программы результаты некуда было записать: потеряно результатов — 2."))
+        "При прошлой работе программы результаты некуда было записать: потеряно результатов — 1."))
         << infos.join("\n").toStdString();
 }
 

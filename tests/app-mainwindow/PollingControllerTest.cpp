@@ -84,6 +84,48 @@ TEST_F(PollingControllerTest, AHandOverEntersAFreshResultAndLogsEveryState)
     EXPECT_EQ(fresh.LastReply(), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A fetch may drop the acknowledgement owed only once the log says that
+// nothing is owed; the window's state follows then, and only then: a log
+// that cannot be written answers no, and the acknowledgement stays owed.
+TEST_F(PollingControllerTest, AnAcknowledgementDroppedIsLoggedBeforeTheFetchThatDropsIt)
+{
+    QFile notAFolder(Dir.filePath("logs"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    TJournalSession broken{Dialogs, nullptr, [] {}, [] { return QString(); }};
+    broken.Document().SetJournalFileName(Dir.filePath("other.txt"));
+    broken.RecoverOrStartLog(Dir.filePath("logs/Nivara.log"), [](bool, const QString &) {});
+    TFixMeas brokenPoller;
+    TFixMeasResult brokenState{};
+    TPollingController onBroken(brokenPoller, broken, brokenState, {});
+
+    const struct {
+        const char *Name;
+        TFixMeas &Poller;
+        TPollingController &Controller;
+        TFixMeasResult &State;
+        bool OnDisk;
+    } cases[] = {
+        {"the log written", Poller, *Controller, PollState, true},
+        {"the log failing", brokenPoller, onBroken, brokenState, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Poller.SetMeasResult(Record(1, false));
+        c.Poller.SetLastReply({1, 2, 3});
+        c.Controller.PutResult();
+        TFixMeasResult dropped = Record(1, false);
+        dropped.AckPending = false;
+        c.Poller.SetMeasResult(dropped);
+        EXPECT_EQ(c.Controller.DropAck(), c.OnDisk);
+        EXPECT_EQ(c.State.AckPending, !c.OnDisk);
+    }
+    const TResultLogContents log = ReadResultLog(Dir.filePath("Nivara.log"));
+    ASSERT_TRUE(log.Poll.has_value());
+    EXPECT_FALSE(log.Poll->State.AckPending);
+    EXPECT_EQ(log.Poll->LastReply, QByteArray("\x01\x02\x03", 3));
+}
+
 TEST_F(PollingControllerTest, TheDeviceNumberAndTheLinkAsTheWindowShowsThem)
 {
     // 7.5 rounds half to even, as the field shows it.

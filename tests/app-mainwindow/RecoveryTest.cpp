@@ -8,6 +8,7 @@
 #include "JournalLog.h"
 #include "LogWarning.h"
 #include "ProgramTexts.h"
+#include "ResultEntry.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -15,8 +16,12 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <charconv>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +93,32 @@ protected:
             if (call.Kind == "Info")
                 infos.push_back(call);
         return infos;
+    }
+    // Where a life ends: in the hand-off of the result or in that of the
+    // analyzer's echo of its acknowledgement, before or after the window has
+    // taken it in (entered and logged it).
+    struct TKill {
+        bool AtEcho;
+        bool TakenIn;
+    };
+    // The window's life ends at that hand-off of its next polling run.
+    void KillAt(TKill Kill)
+    {
+        TFixMeas &poller = *Form->FixMeas1;
+        poller.OnPutResult = [&poller, Kill, window = poller.OnPutResult](QObject *Sender) {
+            if (poller.MeasResult().AckPending == Kill.AtEcho) {
+                window(Sender);
+                return;
+            }
+            if (Kill.TakenIn)
+                window(Sender);
+            // The life ends here: the poller gives this hand-off up and
+            // ends without touching the line again. It is held open until
+            // then, lest the poller take it for served and go on.
+            poller.Cancel();
+            for (int ms = 0; ms < 30'000 && poller.LinkSnapshot().Phase != TLinkPhase::Off; ++ms)
+                QThread::msleep(1);
+        };
     }
 };
 
@@ -387,13 +418,6 @@ TEST_F(Recovery, AnAcknowledgementOwedAtACrashIsStillOwedAfterIt)
 // every analysis the analyzer had acknowledged is in the journal, once.
 TEST_F(Recovery, AnalysesAlikeToTheByteSurviveAKillAtEachStepOfTheExchange)
 {
-    // Where a life ends: in the hand-off of the result or in that of the
-    // analyzer's echo of its acknowledgement, before or after the window has
-    // taken it in (entered and logged it).
-    struct TKill {
-        bool AtEcho;
-        bool TakenIn;
-    };
     const struct {
         const char *Name;
         std::vector<TKill> Kills;
@@ -415,23 +439,9 @@ TEST_F(Recovery, AnalysesAlikeToTheByteSurviveAKillAtEachStepOfTheExchange)
         });
         for (const TKill kill : c.Kills) {
             Create();
-            TFixMeas &poller = *Form->FixMeas1;
-            poller.OnPutResult = [&poller, kill, window = poller.OnPutResult](QObject *Sender) {
-                if (poller.MeasResult().AckPending == kill.AtEcho) {
-                    window(Sender);
-                    return;
-                }
-                if (kill.TakenIn)
-                    window(Sender);
-                // The life ends here: the poller gives this hand-off up and
-                // ends without touching the line again. It is held open until
-                // then, lest the poller take it for served and go on.
-                poller.Cancel();
-                for (int ms = 0; ms < 30'000 && poller.LinkSnapshot().Phase != TLinkPhase::Off; ++ms)
-                    QThread::msleep(1);
-            };
+            KillAt(kill);
             StartPolling(PortName(analyzer));
-            ASSERT_TRUE(WaitFor([&] { return !poller.Active(); }));
+            ASSERT_TRUE(WaitFor([&] { return !Form->FixMeas1->Active(); }));
             Form.reset(); // nothing saved, the log as it stands
             Clock.Advance(126);
         }
@@ -442,6 +452,68 @@ TEST_F(Recovery, AnalysesAlikeToTheByteSurviveAKillAtEachStepOfTheExchange)
         EXPECT_EQ(RowCount() - 2, c.Results);
         EXPECT_EQ(acknowledged, c.Results);
     }
+}
+
+// An acknowledgement owed at a start goes unechoed (the analyzer is off)
+// until its 125 s are over; the fetch that drops it brings a new analysis,
+// and the window is killed before that is logged. The next start must not
+// send the dropped acknowledgement, which the analyzer would take for the
+// analysis never logged: every analysis it had acknowledged is in the journal.
+TEST_F(Recovery, AnAcknowledgementDroppedByAFetchIsNotSentAfterAKill)
+{
+    StartOver();
+    Emulator::TEmulatorConfig config = AnalyzerConfig({20.0, 3.45, 8.5, 1028.0});
+    config.NumberedResults = true; // analysis #n is 19 + n degrees
+    config.AckFailures = 1;
+    std::mutex mutex; // guards acknowledged, which the analyzer's thread fills
+    std::vector<int> acknowledged;
+    TTestAnalyzer analyzer(config, [&](const std::string &Line) {
+        const std::string mark = "result #";
+        const size_t at = Line.find(mark);
+        int number = 0;
+        if (at == std::string::npos || Line.find(" acknowledged", at) == std::string::npos ||
+            std::from_chars(Line.data() + at + mark.size(), Line.data() + Line.size(), number).ec != std::errc())
+            return;
+        std::lock_guard lock(mutex);
+        acknowledged.push_back(number);
+    });
+
+    // The result logged, its acknowledgement not sent.
+    Create();
+    KillAt({false, true});
+    StartPolling(PortName(analyzer));
+    ASSERT_TRUE(WaitFor([&] { return !Form->FixMeas1->Active(); }));
+    Form.reset();
+    Clock.Advance(126);
+
+    // The acknowledgement owed goes unanswered, the 125 s pass, the fetch
+    // goes out, and the life ends as its reply is handed over.
+    Create();
+    KillAt({false, false});
+    TFixMeas &poller = *Form->FixMeas1;
+    bool passed = false;
+    poller.OnGetDevNumber = [&, window = poller.OnGetDevNumber](QObject *Sender) {
+        window(Sender);
+        if (analyzer.Acks() >= 1 && !std::exchange(passed, true))
+            Clock.Advance(126);
+    };
+    StartPolling(PortName(analyzer));
+    ASSERT_TRUE(WaitFor([&] { return !poller.Active(); }));
+    Form.reset();
+    ASSERT_EQ(analyzer.Fetches(), 2);
+
+    Create();
+    StartPolling(PortName(analyzer));
+    ASSERT_TRUE(WaitFor([&] { return Form->PollState.ResultTime == Clock.Now() && !Form->PollState.AckPending; }));
+    ASSERT_TRUE(StopPolling());
+    QStringList temperatures;
+    for (int row = 1; row < RowCount() - 1; ++row)
+        temperatures << Cell(5, row);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(acknowledged.empty());
+    for (const int number : acknowledged)
+        EXPECT_TRUE(temperatures.contains(FormatResultValue(19 + number, 2, QLatin1Char(','))))
+            << "analysis #" << number << " acknowledged, not in the journal: " << temperatures.join(' ').toStdString();
 }
 
 // The journal file's identity changes without its rows (touched, replaced by

@@ -42,7 +42,9 @@ TEST(SettingsLocationRule, BesideTheProgramWheneverThatWorksElseInTheUsersFolder
         // Read and used where it is, never written; the result log beside
         // it, which the folder lets the program write, goes on.
         {"writable folder, read-only file: it stays the settings file", {besideIni}, {programFolder}, false, {}},
-        {"writable folder, read-only file, the user has a copy", {besideIni, userIni}, {programFolder}, false, {}},
+        // A station moved to the user's copy before stays with it: that copy
+        // and the log beside it have been the ones in use since.
+        {"writable folder, read-only file, the user has a copy", {besideIni, userIni}, {programFolder}, true, {}},
         {"read-only folder, writable file", {}, {besideIni}, false, {}},
         {"read-only folder, no file", {}, {}, true, {}},
         {"read-only folder, read-only file: the user's copy starts from it", {besideIni}, {}, true, besideIni},

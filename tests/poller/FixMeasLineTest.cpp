@@ -175,6 +175,44 @@ TEST(FixMeasLine, FailingAcknowledgementIsRetriedEachPassWithoutFetchingUntilThe
         EXPECT_TRUE(Put.AckPending);
 }
 
+// Once the gate reopens, the fetch drops the acknowledgement the analyzer
+// never echoed, but only once the owner has recorded that its record owes
+// none any more. While the owner cannot, nothing is fetched, the
+// acknowledgement keeps going out, and the owner is asked again until it
+// can. A pass that owes nothing asks nothing (see the first test's events).
+TEST(FixMeasLine, AFetchDropsAnOwedAcknowledgementOnlyOnceTheOwnerHasRecordedThat)
+{
+    TEmulatorConfig Config;
+    Config.AckFailures = 1000;
+    Config.Interval = std::chrono::milliseconds(1); // a new result whenever asked
+    Emulator::PtyAnalyzer Analyzer(Config);
+    TTestOwner Owner;
+    Owner.DropRecorded = false;
+    Owner.StartOn(Analyzer);
+    ASSERT_TRUE(WaitFor([&] { return Analyzer.Acks() >= 2; }));
+    EXPECT_TRUE(Owner.Drops.empty()) << "the gate is shut";
+
+    Owner.Clock.Advance(126);
+    ASSERT_TRUE(WaitFor([&] { return Owner.Drops.size() >= 2; }));
+    const int Acks = Analyzer.Acks();
+    ASSERT_TRUE(WaitFor([&] { return Analyzer.Acks() >= Acks + 2; }));
+    EXPECT_EQ(Analyzer.Fetches(), 1);
+    EXPECT_TRUE(Owner.PollState.AckPending);
+    for (const TFixMeasResult &Drop : Owner.Drops) {
+        EXPECT_FALSE(Drop.AckPending);
+        EXPECT_EQ(Drop.ResultTime, Owner.Puts[0].ResultTime);
+    }
+
+    Owner.DropRecorded = true;
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 2; }));
+    const size_t Drops = Owner.Drops.size();
+    ASSERT_TRUE(Owner.StopAndWait());
+    EXPECT_EQ(Analyzer.Fetches(), 2);
+    EXPECT_EQ(Owner.Drops.size(), Drops) << "the next acknowledgement is owed for 125 s";
+    EXPECT_TRUE(Owner.Puts[1].AckPending);
+    EXPECT_EQ(Owner.Puts[1].ResultTime, Owner.Clock.Now());
+}
+
 // A clock set back (by the operator, by a time-zone change) must not shut
 // the gate until the clock has caught up with the last result's time: that
 // could be hours, and every analysis made meanwhile would be lost. A small
@@ -336,10 +374,11 @@ TEST(FixMeasLine, TheSameReplyWhileItsAcknowledgementIsOwedIsMarkedRepeated)
 }
 
 // The owner cannot get the result onto a disk: the analyzer is not
-// acknowledged, however many passes go by, and keeps the analysis; when the
-// gate reopens it sends it again, marked as no new result. The owner is
-// asked again now and then, and once it has the result on disk the
-// acknowledgement goes out, once.
+// acknowledged, however many passes go by, and keeps the analysis; nor is
+// anything fetched once the gate reopens, which would drop the
+// acknowledgement the analyzer has never had. The owner is asked again now
+// and then, and once it has the result on disk the acknowledgement goes
+// out, once, and the fetch the gate has let through since follows it.
 TEST(FixMeasLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
@@ -354,22 +393,20 @@ TEST(FixMeasLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
     ASSERT_TRUE(WaitFor([&] { return Asked >= 2; }));
     EXPECT_TRUE(Owner.Meas.LinkSnapshot().AckWithheld);
     Owner.Clock.Advance(126);
-    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 2 && Asked >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return Asked >= 4; }));
     EXPECT_EQ(Analyzer.Acks(), 0);
-    EXPECT_EQ(Analyzer.Fetches(), 2);
-    EXPECT_TRUE(Owner.Puts[1].AckPending);
-    EXPECT_TRUE(Owner.Puts[1].Repeated);
+    EXPECT_EQ(Analyzer.Fetches(), 1);
+    EXPECT_TRUE(Owner.Drops.empty());
+    EXPECT_EQ(Owner.Puts.size(), 1u);
     EXPECT_TRUE(Owner.Meas.LinkSnapshot().AckWithheld);
 
     OnDisk = true;
-    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 3; }));
-    const int Passes = Owner.GetDevNumberCount;
-    ASSERT_TRUE(WaitFor([&] { return Owner.GetDevNumberCount >= Passes + 5; }));
+    ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 2 && Analyzer.Fetches() >= 2; }));
     EXPECT_FALSE(Owner.Meas.LinkSnapshot().AckWithheld);
     ASSERT_TRUE(Owner.StopAndWait());
     EXPECT_EQ(Analyzer.Acks(), 1);
-    ASSERT_EQ(Owner.Puts.size(), 3u);
-    EXPECT_FALSE(Owner.Puts[2].AckPending);
+    ASSERT_EQ(Owner.Puts.size(), 2u);
+    EXPECT_FALSE(Owner.Puts[1].AckPending);
 }
 
 TEST(FixMeasLine, DeviceNumberZeroEndsTheRunWithoutSending)

@@ -51,6 +51,10 @@ public:
     std::vector<TFixMeasResult> Puts; // the record as each OnPutResult saw it
     int StopingCount = 0;
     bool StopError = false;
+    // The answer to a fetch about to drop the acknowledgement owed: whether
+    // the owner has recorded it dropped (its record then owes none).
+    bool DropRecorded = true;
+    std::vector<TFixMeasResult> Drops; // the record as each OnDropAck saw it
 
     std::atomic<bool> PortOpen{false}; // the run's port, when started by StartOn
     bool PortOpenInStoping = true;
@@ -82,6 +86,13 @@ public:
             Log(PollState.AckPending ? "PutResult" : "PutAck");
             if (AfterPutResult)
                 AfterPutResult();
+        };
+        Meas.OnDropAck = [this](QObject *) {
+            Drops.push_back(Meas.MeasResult());
+            Log("DropAck");
+            if (DropRecorded)
+                PollState = Meas.MeasResult();
+            return DropRecorded;
         };
         Meas.OnErrorOpenPort = [this](QObject *) {
             Log("ErrorOpenPort");
