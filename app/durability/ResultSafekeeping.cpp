@@ -22,21 +22,18 @@ std::optional<int> TResultSafekeeping::TakeLost()
 
 bool TResultSafekeeping::Secure()
 {
-    if (FUnsecured == 0)
-        return true;
-    FLog.Retry();
-    // A journal saved since holds them in its own file.
-    if (FLog.Secured() || !FJournal.JournalModified() || WriteElsewhere()) {
-        AllOnDisk();
-        return true;
-    }
-    FTally.Set(FUnsecured);
-    return false;
+    return FUnsecured == 0 || SecureNow();
 }
 
 bool TResultSafekeeping::EndSession()
 {
+    return SecureNow();
+}
+
+bool TResultSafekeeping::SecureNow()
+{
     FLog.Retry();
+    // A journal saved since holds them in its own file.
     if (FLog.Secured() || !FJournal.JournalModified() || WriteElsewhere()) {
         AllOnDisk();
         return true;

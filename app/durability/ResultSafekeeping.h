@@ -43,6 +43,8 @@ public:
     void Settled();
 
 private:
+    // The log again, else the journal elsewhere; counts what stays on no disk.
+    bool SecureNow();
     bool WriteElsewhere();
     void AllOnDisk();
 

@@ -7,20 +7,13 @@
 #include "JournalSniff.h"
 #include "TestFiles.h"
 
+#include "Utf16Bytes.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Utf16(const QString &Text, bool BigEnd)
-{
-    QByteArray bytes(reinterpret_cast<const char *>(Text.utf16()), Text.size() * 2);
-    if (BigEnd)
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            std::swap(bytes[i], bytes[i + 1]);
-    return (BigEnd ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) + bytes;
-}
 
 const QString kText = QStringLiteral("ООО «Заря» №5\t15.03.2023\t12:00:00\t1\t20,00\r\nСидоров Ёж\t\t\r\n");
 
@@ -35,8 +28,8 @@ TEST(JournalEncoding, EachEncodingBecomesTheSameWindows1251)
         {"Windows-1251", cp1251, TJournalEncoding::Windows1251},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + kText.toUtf8(), TJournalEncoding::Utf8},
         {"UTF-8 without a mark", kText.toUtf8(), TJournalEncoding::Utf8},
-        {"UTF-16 LE", Utf16(kText, false), TJournalEncoding::Utf16Le},
-        {"UTF-16 BE", Utf16(kText, true), TJournalEncoding::Utf16Be},
+        {"UTF-16 LE", Utf16WithMark(kText, false), TJournalEncoding::Utf16Le},
+        {"UTF-16 BE", Utf16WithMark(kText, true), TJournalEncoding::Utf16Be},
         {"UTF-8 whose later labels an earlier save put in Windows-1251",
          "\xEF\xBB\xBF" + kText.first(20).toUtf8() + Cp1251::Encode(kText.sliced(20)), TJournalEncoding::Utf8},
     };
@@ -54,7 +47,7 @@ TEST(JournalEncoding, WhatWindows1251LacksIsCountedAndNothingElseIsLost)
 {
     const QString text = QStringLiteral("Café 日本 😀 日\tæ ß Ǆ ñ\r\n");
     const QByteArray expected = Cp1251::Encode(u"Caf? ?? ? ?\t? ? ? ?\r\n");
-    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), Utf16(text, false)}) {
+    for (const QByteArray &bytes : {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), Utf16WithMark(text, false)}) {
         TJournalRecoding recoding;
         EXPECT_EQ(ToWindows1251(QByteArray(bytes), JournalEncodingOf(bytes), &recoding), expected);
         EXPECT_EQ(recoding.Lacking, 9);
@@ -91,8 +84,8 @@ TEST(JournalEncoding, AFileIsJudgedOnAllItsBytes)
          TJournalLook::Journal, kText.toUtf8() + Cp1251::Encode(kText)},
         {"a spreadsheet in UTF-8", QStringLiteral("Проба;Жир;СОМО\r\n").toUtf8(), TJournalLook::Utf8,
          Cp1251::Encode(u"Проба;Жир;СОМО\r\n")},
-        {"UTF-16 without its mark: NUL bytes, byte for byte", Utf16(kText, false).sliced(2), TJournalLook::NulBytes,
-         Utf16(kText, false).sliced(2)},
+        {"UTF-16 without its mark: NUL bytes, byte for byte", Utf16WithMark(kText, false).sliced(2),
+         TJournalLook::NulBytes, Utf16WithMark(kText, false).sliced(2)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);

@@ -6,6 +6,8 @@
 #include "DurableFileFixtures.h"
 #include "FileError.h"
 
+#include "Utf16Bytes.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -15,15 +17,6 @@ namespace {
 
 using TState = TSmallTextFile::TState;
 using TEncoding = TSmallTextFile::TEncoding;
-
-QByteArray Utf16(const QString &Text, bool BigEnd)
-{
-    QByteArray bytes(reinterpret_cast<const char *>(Text.utf16()), Text.size() * 2);
-    if (BigEnd)
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            std::swap(bytes[i], bytes[i + 1]);
-    return (BigEnd ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) + bytes;
-}
 
 TEST(SmallTextFile, TextInAnyEditorsEncodingAndWhatIsNoText)
 {
@@ -39,13 +32,13 @@ TEST(SmallTextFile, TextInAnyEditorsEncodingAndWhatIsNoText)
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), TState::Text, TEncoding::Utf8, text, 0},
         {"UTF-8 without one", text.toUtf8(), TState::Text, TEncoding::Utf8, text, 0},
         {"Windows-1251", "\xC6\xE8\xF0 >= 2,8\r\n", TState::Text, TEncoding::Windows1251, "Жир >= 2,8\r\n", 0},
-        {"UTF-16 LE with its mark", Utf16(text, false), TState::Text, TEncoding::Utf16, text, 0},
-        {"UTF-16 BE with its mark", Utf16(text, true), TState::Text, TEncoding::Utf16, text, 0},
+        {"UTF-16 LE with its mark", Utf16WithMark(text, false), TState::Text, TEncoding::Utf16, text, 0},
+        {"UTF-16 BE with its mark", Utf16WithMark(text, true), TState::Text, TEncoding::Utf16, text, 0},
         {"a form feed, and a Ctrl+Z at the end as old editors leave it", "a\fb\r\n\x1A", TState::Text, TEncoding::Utf8,
          "a\fb\r\n", 0},
         {"empty", "", TState::Text, TEncoding::Utf8, "", 0},
         {"a NUL byte", QByteArray("one\r\ntwo\0three\r\n", 16), TState::NotText, TEncoding::Utf8, "", 2},
-        {"UTF-16 without its mark", Utf16(text, false).sliced(2), TState::NotText, TEncoding::Utf8, "", 1},
+        {"UTF-16 without its mark", Utf16WithMark(text, false).sliced(2), TState::NotText, TEncoding::Utf8, "", 1},
         {"control bytes of a program",
          "\x7F"
          "ELF\x02\x01\x01",
