@@ -1,6 +1,6 @@
 #include "FixMeas.h"
 
-#include "CPort.h"
+#include "ComPort.h"
 #include "RecordTime.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "FixMeas.h"
 
-#include "CPort.h"
+#include "ComPort.h"
 #include "SerialPortList.h"
 
 namespace {
@@ -10,7 +10,7 @@ class TComPollPort final : public IPollPort {
 public:
     explicit TComPollPort(const QString &PortName) : FPortName(PortName.toStdString())
     {
-        FPort.SetPort(PortName.toStdString());
+        FPort.SetPortName(PortName.toStdString());
         FPort.SetBaudRate(br9600);
         FPort.Parity().SetBits(prOdd);
         FPort.SetEvents(TComEvents{});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CPortTypes.h"
+#include "ComPortTypes.h"
 #include "PortOpenFailure.h"
 
 #include <cstdint>

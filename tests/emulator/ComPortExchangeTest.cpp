@@ -2,7 +2,7 @@
 // emulator on a pseudo-terminal: the exchanges end to end.
 
 #include "AnalyzerProtocol.h"
-#include "CPort.h"
+#include "ComPort.h"
 #include "PtyAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct Station {
 
     explicit Station(TEmulatorConfig c = {}) : analyzer(std::move(c))
     {
-        port.SetPort(analyzer.Path());
+        port.SetPortName(analyzer.Path());
         port.SetBaudRate(br9600);
         port.Parity().SetBits(prOdd);
         port.SetEvents(TComEvents{});

@@ -2,7 +2,7 @@
 // device and when, how device failures become port errors, and what state
 // each failure leaves behind.
 
-#include "CPort.h"
+#include "ComPort.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ protected:
     TDeviceLog Log;
     std::unique_ptr<TComPort> Port = std::make_unique<TComPort>(std::make_unique<TFakeDevice>(Log));
 
-    int CodeOf(void (TCustomComPort::*Operation)())
+    int CodeOf(void (TComPort::*Operation)())
     {
         try {
             (Port.get()->*Operation)();
@@ -94,7 +94,7 @@ protected:
 TEST_F(ComPortLogic, DefaultsAsCreated)
 {
     EXPECT_FALSE(Port->Connected());
-    EXPECT_EQ(Port->Port(), "COM1");
+    EXPECT_EQ(Port->PortName(), "COM1");
     EXPECT_EQ(Port->BaudRate(), br9600);
     EXPECT_EQ(Port->CustomBaudRate(), 9600);
     EXPECT_EQ(Port->DataBits(), dbEight);
@@ -110,7 +110,7 @@ TEST_F(ComPortLogic, DefaultsAsCreated)
 
 TEST_F(ComPortLogic, PollerConfigurationReachesTheDeviceAtOpen)
 {
-    Port->SetPort("COM3");
+    Port->SetPortName("COM3");
     Port->SetBaudRate(br9600);
     Port->Parity().SetBits(prOdd);
     Port->SetEvents(TComEvents{});
@@ -170,12 +170,12 @@ TEST_F(ComPortLogic, CustomRateIsUsedOnlyWithBrCustom)
 
 TEST_F(ComPortLogic, PortRenameReopensOnlyAnOpenPort)
 {
-    Port->SetPort("ttyUSB0");
+    Port->SetPortName("ttyUSB0");
     EXPECT_TRUE(Log.Opened.empty());
     Port->Open();
-    Port->SetPort("ttyUSB0");
+    Port->SetPortName("ttyUSB0");
     EXPECT_EQ(Log.Closes, 0);
-    Port->SetPort("ttyACM1");
+    Port->SetPortName("ttyACM1");
     EXPECT_EQ(Log.Closes, 1);
     EXPECT_EQ(Log.Opened, (std::vector<std::string>{ComDevicePath("ttyUSB0"), ComDevicePath("ttyACM1")}));
     EXPECT_TRUE(Port->Connected());
@@ -201,7 +201,7 @@ TEST_F(ComPortLogic, RefusedSettingsDuringOpenReleaseTheDevice)
           TCase{&TDeviceLog::FailTimeouts, ceSetTimeoutsFailed}}) {
         Log = TDeviceLog{};
         Log.*c.Failure = EINVAL;
-        EXPECT_EQ(CodeOf(&TCustomComPort::Open), c.Code);
+        EXPECT_EQ(CodeOf(&TComPort::Open), c.Code);
         EXPECT_FALSE(Port->Connected());
         EXPECT_EQ(Log.Releases, 1);
     }
@@ -210,7 +210,7 @@ TEST_F(ComPortLogic, RefusedSettingsDuringOpenReleaseTheDevice)
 TEST_F(ComPortLogic, ModemStatusFailureLeavesThePortOpenForTheCallerToClose)
 {
     Log.FailModem = EIO;
-    EXPECT_EQ(CodeOf(&TCustomComPort::Open), ceModemStatusFailed);
+    EXPECT_EQ(CodeOf(&TComPort::Open), ceModemStatusFailed);
     EXPECT_TRUE(Port->Connected());
     Port->Close();
     EXPECT_FALSE(Port->Connected());
@@ -220,7 +220,7 @@ TEST_F(ComPortLogic, FailedAbortKeepsThePortOpenButDestructionReleasesIt)
 {
     Port->Open();
     Log.FailClose = EPERM;
-    EXPECT_EQ(CodeOf(&TCustomComPort::Close), cePurgeFailed);
+    EXPECT_EQ(CodeOf(&TComPort::Close), cePurgeFailed);
     EXPECT_TRUE(Port->Connected());
     EXPECT_NO_THROW(Port.reset());
     EXPECT_EQ(Log.Releases, 1);
@@ -257,7 +257,7 @@ TEST_F(ComPortLogic, EachFailureNamesItsStepAndThePort)
     for (const TCase &c : cases) {
         Log = TDeviceLog{};
         TComPort port(std::make_unique<TFakeDevice>(Log));
-        port.SetPort("ttyUSB0");
+        port.SetPortName("ttyUSB0");
         if (c.OpenFirst)
             port.Open();
         Log.*c.Failure = c.Error;

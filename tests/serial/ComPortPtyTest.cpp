@@ -1,7 +1,7 @@
 // The port over a pseudo-terminal: the read and write contract with real
 // timing, opening and closing, exclusive use and a device that goes away.
 
-#include "CPort.h"
+#include "ComPort.h"
 #include "PtyFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ long ElapsedMs(TClock::time_point Since)
 // Configured the way the poller configures its port.
 void ConfigureForPolling(TComPort &Port, const std::string &Name)
 {
-    Port.SetPort(Name);
+    Port.SetPortName(Name);
     Port.SetBaudRate(br9600);
     Port.Parity().SetBits(prOdd);
     Port.SetEvents(TComEvents{});
@@ -202,7 +202,7 @@ TEST_F(ComPortOnPty, OpenTwiceAndCloseTwiceDoNothingMore)
 TEST_F(ComPortOnPty, SecondOpenOfTheSameDeviceFails)
 {
     TComPort other;
-    other.SetPort(FPty.SlavePath());
+    other.SetPortName(FPty.SlavePath());
     try {
         other.Open();
         FAIL() << "opened a device that is in use";
@@ -220,7 +220,7 @@ TEST_F(ComPortOnPty, DestroyingAnOpenPortReleasesTheDevice)
 {
     {
         TComPort temporary;
-        temporary.SetPort(FPty.SlavePath());
+        temporary.SetPortName(FPty.SlavePath());
         FPort.Close();
         temporary.Open();
     }
@@ -230,7 +230,7 @@ TEST_F(ComPortOnPty, DestroyingAnOpenPortReleasesTheDevice)
 TEST_F(ComPortOnPty, SameNameKeepsThePortOpenAsItIs)
 {
     FPty.SendAndSettle({1, 2, 3});
-    FPort.SetPort(FPty.SlavePath());
+    FPort.SetPortName(FPty.SlavePath());
     std::array<uint8_t, 4> buf{};
     EXPECT_EQ(FPort.Read(buf.data(), 4), 3);
 }
@@ -238,14 +238,14 @@ TEST_F(ComPortOnPty, SameNameKeepsThePortOpenAsItIs)
 TEST_F(ComPortOnPty, NewNameReopensOnTheOtherDevice)
 {
     TPty second;
-    FPort.SetPort(second.SlavePath());
+    FPort.SetPortName(second.SlavePath());
     EXPECT_TRUE(FPort.Connected());
     const std::vector<uint8_t> frame{1, 2, 3};
     EXPECT_EQ(FPort.Write(frame.data(), 3), 3);
     EXPECT_EQ(second.Receive(), frame);
     // The first device is free again.
     TComPort other;
-    other.SetPort(FPty.SlavePath());
+    other.SetPortName(FPty.SlavePath());
     EXPECT_NO_THROW(other.Open());
 }
 
@@ -362,7 +362,7 @@ TEST_F(ComPortOnPty, DeviceVanishingDuringAReadEndsIt)
 TEST(ComPortOpen, MissingDeviceFailsWithCodeOneAndStaysClosed)
 {
     TComPort port;
-    port.SetPort("/nonexistent/ttyNivara");
+    port.SetPortName("/nonexistent/ttyNivara");
     testing::internal::CaptureStderr();
     try {
         port.Open();
@@ -382,7 +382,7 @@ TEST(ComPortOpen, MissingDeviceFailsWithCodeOneAndStaysClosed)
 TEST(ComPortOpen, WindowsNameOfAnAbsentPortNamesItInTheMessage)
 {
     TComPort port;
-    port.SetPort("COM7");
+    port.SetPortName("COM7");
     testing::internal::CaptureStderr();
     try {
         port.Open();
@@ -406,7 +406,7 @@ TEST(ComPortOpen, AFileThatIsNoTerminalIsNeitherOpenedNorChanged)
     close(fd);
 
     TComPort port;
-    port.SetPort(path);
+    port.SetPortName(path);
     testing::internal::CaptureStderr();
     try {
         port.Open();
@@ -427,7 +427,7 @@ TEST(ComPortOpen, UnusableRateFailsWithCodeSevenAndReleasesTheDevice)
 {
     TPty pty;
     TComPort port;
-    port.SetPort(pty.SlavePath());
+    port.SetPortName(pty.SlavePath());
     port.SetBaudRate(brCustom);
     port.SetCustomBaudRate(0);
     try {
@@ -439,7 +439,7 @@ TEST(ComPortOpen, UnusableRateFailsWithCodeSevenAndReleasesTheDevice)
     }
     EXPECT_FALSE(port.Connected());
     TComPort other;
-    other.SetPort(pty.SlavePath());
+    other.SetPortName(pty.SlavePath());
     EXPECT_NO_THROW(other.Open());
 }
 

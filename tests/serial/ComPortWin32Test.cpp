@@ -6,8 +6,8 @@
 // tests are skipped and say why.
 
 #include "AnalyzerProtocol.h"
-#include "CPort.h"
 #include "ComDevice.h"
+#include "ComPort.h"
 #include "SerialPortList.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ std::vector<std::string> NullModemPair()
 
 void ConfigureForPolling(TComPort &Port, const std::string &Name)
 {
-    Port.SetPort(Name);
+    Port.SetPortName(Name);
     Port.SetBaudRate(br9600);
     Port.Parity().SetBits(prOdd);
     Port.SetEvents(TComEvents{});

@@ -2,8 +2,8 @@
 // lock folders, then for real on a pseudo-terminal with child processes.
 
 #include "PortHolder.h"
-#include "CPort.h"
 #include "ChildProcess.h"
+#include "ComPort.h"
 #include "PtyFixture.h"
 #include "Unprivileged.h"
 #include "UucpLock.h"
@@ -224,7 +224,7 @@ protected:
     std::unique_ptr<TComPort> Port(const std::string &Path) const
     {
         auto port = std::make_unique<TComPort>(CreateComDevice({LockDir.string(), "/proc"}));
-        port->SetPort(Path);
+        port->SetPortName(Path);
         return port;
     }
     // The failure of opening Path; Kind Other with OsError 0 when it opened.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CPortTypes.h"
 #include "ComDevice.h"
 #include "ComLine.h"
+#include "ComPortTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@
 //
 // Typical use, one object per polling run:
 //     TComPort port;
-//     port.SetPort("COM1");            // or "ttyUSB0", or a path such as "/dev/pts/3"
+//     port.SetPortName("COM1");            // or "ttyUSB0", or a path such as "/dev/pts/3"
 //     port.SetBaudRate(br9600);
 //     port.Parity().SetBits(prOdd);
 //     port.SetEvents(TComEvents{});
@@ -76,7 +76,7 @@ private:
     TPortOpenFailure FFailure;
 };
 
-class TCustomComPort;
+class TComPort;
 
 // Settings groups. Each belongs to one port; changing a value on an open port
 // applies the group's settings to the device at once, and assigning the value
@@ -86,10 +86,10 @@ public:
     TComSettingsGroup(const TComSettingsGroup &) = delete;
     TComSettingsGroup &operator=(const TComSettingsGroup &) = delete;
 
-    TCustomComPort &ComPort() const { return FComPort; }
+    TComPort &ComPort() const { return FComPort; }
 
 protected:
-    explicit TComSettingsGroup(TCustomComPort &ComPort) : FComPort(ComPort) {}
+    explicit TComSettingsGroup(TComPort &ComPort) : FComPort(ComPort) {}
     ~TComSettingsGroup() = default;
 
     template <typename T>
@@ -103,12 +103,12 @@ protected:
     // Hands the group's settings to the port (which does nothing while closed).
     virtual void Apply() = 0;
 
-    TCustomComPort &FComPort;
+    TComPort &FComPort;
 };
 
 class TComTimeouts : public TComSettingsGroup {
 public:
-    explicit TComTimeouts(TCustomComPort &ComPort) : TComSettingsGroup(ComPort) {}
+    explicit TComTimeouts(TComPort &ComPort) : TComSettingsGroup(ComPort) {}
 
     int32_t ReadInterval() const { return FValues.ReadInterval; }
     int32_t ReadTotalMultiplier() const { return FValues.ReadTotalMultiplier; }
@@ -130,7 +130,7 @@ private:
 
 class TComParity : public TComSettingsGroup {
 public:
-    explicit TComParity(TCustomComPort &ComPort) : TComSettingsGroup(ComPort) {}
+    explicit TComParity(TComPort &ComPort) : TComSettingsGroup(ComPort) {}
 
     TParityBits Bits() const { return FBits; }
     bool Check() const { return FCheck; }
@@ -151,7 +151,7 @@ private:
 
 class TComFlowControl : public TComSettingsGroup {
 public:
-    explicit TComFlowControl(TCustomComPort &ComPort) : TComSettingsGroup(ComPort) {}
+    explicit TComFlowControl(TComPort &ComPort) : TComSettingsGroup(ComPort) {}
 
     bool OutCTSFlow() const { return FOutCTSFlow; }
     bool OutDSRFlow() const { return FOutDSRFlow; }
@@ -190,7 +190,7 @@ private:
 
 class TComBuffer : public TComSettingsGroup {
 public:
-    explicit TComBuffer(TCustomComPort &ComPort) : TComSettingsGroup(ComPort) {}
+    explicit TComBuffer(TComPort &ComPort) : TComSettingsGroup(ComPort) {}
 
     int32_t InputSize() const { return FInputSize; }
     int32_t OutputSize() const { return FOutputSize; }
@@ -206,18 +206,18 @@ private:
     int32_t FOutputSize = 1024;
 };
 
-// Holds the state and operations of a port; TComPort makes its properties
-// public. One thread at a time (see "Thread safety" above).
-class TCustomComPort : public IComLine {
+// A port's state, its properties and its operations. One thread at a time
+// (see "Thread safety" above).
+class TComPort : public IComLine {
 public:
     // A closed port on this platform's device layer.
-    TCustomComPort();
+    TComPort();
     // A closed port on the given device layer (another platform, or a test).
-    explicit TCustomComPort(std::unique_ptr<IComDevice> Device);
-    TCustomComPort(const TCustomComPort &) = delete;
-    TCustomComPort &operator=(const TCustomComPort &) = delete;
+    explicit TComPort(std::unique_ptr<IComDevice> Device);
+    TComPort(const TComPort &) = delete;
+    TComPort &operator=(const TComPort &) = delete;
     // Closes the port; no error escapes, and the device is released regardless.
-    ~TCustomComPort() override;
+    ~TComPort() override;
 
     // Opens the device and applies all settings; nothing when already open.
     void Open();
@@ -229,13 +229,12 @@ public:
 
     static std::string ComErrorText(int Code);
 
-protected:
-    // Properties; TComPort makes them public.
+    // Properties.
     bool Connected() const { return FConnected; }
     void SetConnected(bool Value);
-    const std::string &Port() const { return FPort; }
+    const std::string &PortName() const { return FPortName; }
     // A different name on an open port closes it and opens the new one.
-    void SetPort(const std::string &Value);
+    void SetPortName(const std::string &Value);
     TBaudRate BaudRate() const { return FBaudRate; }
     void SetBaudRate(TBaudRate Value);
     int32_t CustomBaudRate() const { return FCustomBaudRate; }
@@ -257,6 +256,7 @@ protected:
     TComTimeouts &Timeouts() { return FTimeouts; }
     TComBuffer &Buffer() { return FBuffer; }
 
+protected:
     // The settings as handed to the device.
     TLineSettings LineSettings() const;
 
@@ -282,7 +282,7 @@ private:
 
     std::unique_ptr<IComDevice> FDevice;
     bool FConnected = false;
-    std::string FPort = "COM1";
+    std::string FPortName = "COM1";
     TBaudRate FBaudRate = br9600;
     int32_t FCustomBaudRate = 9600;
     TDataBits FDataBits = dbEight;
@@ -294,32 +294,4 @@ private:
     TComFlowControl FFlowControl{*this};
     TComTimeouts FTimeouts{*this};
     TComBuffer FBuffer{*this};
-};
-
-class TComPort : public TCustomComPort {
-public:
-    using TCustomComPort::TCustomComPort;
-
-    using TCustomComPort::BaudRate;
-    using TCustomComPort::Buffer;
-    using TCustomComPort::Connected;
-    using TCustomComPort::CustomBaudRate;
-    using TCustomComPort::DataBits;
-    using TCustomComPort::DiscardNull;
-    using TCustomComPort::EventChar;
-    using TCustomComPort::Events;
-    using TCustomComPort::FlowControl;
-    using TCustomComPort::Parity;
-    using TCustomComPort::Port;
-    using TCustomComPort::SetBaudRate;
-    using TCustomComPort::SetConnected;
-    using TCustomComPort::SetCustomBaudRate;
-    using TCustomComPort::SetDataBits;
-    using TCustomComPort::SetDiscardNull;
-    using TCustomComPort::SetEventChar;
-    using TCustomComPort::SetEvents;
-    using TCustomComPort::SetPort;
-    using TCustomComPort::SetStopBits;
-    using TCustomComPort::StopBits;
-    using TCustomComPort::Timeouts;
 };

@@ -1,4 +1,4 @@
-#include "CPort.h"
+#include "ComPort.h"
 
 // ---- settings groups ----------------------------------------------------
 
@@ -24,11 +24,11 @@ void TComBuffer::Apply()
 
 // ---- port ---------------------------------------------------------------
 
-TCustomComPort::TCustomComPort() : TCustomComPort(CreateComDevice()) {}
+TComPort::TComPort() : TComPort(CreateComDevice()) {}
 
-TCustomComPort::TCustomComPort(std::unique_ptr<IComDevice> Device) : FDevice(std::move(Device)) {}
+TComPort::TComPort(std::unique_ptr<IComDevice> Device) : FDevice(std::move(Device)) {}
 
-TCustomComPort::~TCustomComPort()
+TComPort::~TComPort()
 {
     try {
         Close();
@@ -40,7 +40,7 @@ TCustomComPort::~TCustomComPort()
     FConnected = false;
 }
 
-std::string TCustomComPort::ComErrorText(int Code)
+std::string TComPort::ComErrorText(int Code)
 {
     switch (Code) {
     case ceOpenFailed: return "Unable to open com port";
@@ -57,14 +57,15 @@ std::string TCustomComPort::ComErrorText(int Code)
     }
 }
 
-void TCustomComPort::RaiseError(TComError Code, int32_t OsError) const
+void TComPort::RaiseError(TComError Code, int32_t OsError) const
 {
     if (OsError == 0)
-        throw EComPort(Code, FPort + " Error: " + ComErrorText(Code));
-    throw EComPortExt(Code, static_cast<uint32_t>(OsError), "COM Port Error: " + ComErrorText(Code) + " on " + FPort);
+        throw EComPort(Code, FPortName + " Error: " + ComErrorText(Code));
+    throw EComPortExt(Code, static_cast<uint32_t>(OsError),
+                      "COM Port Error: " + ComErrorText(Code) + " on " + FPortName);
 }
 
-void TCustomComPort::Open()
+void TComPort::Open()
 {
     if (FConnected)
         return;
@@ -82,7 +83,7 @@ void TCustomComPort::Open()
         RaiseError(ceModemStatusFailed, e); // the port stays open; the caller's Close releases it
 }
 
-void TCustomComPort::Close()
+void TComPort::Close()
 {
     if (!FConnected)
         return;
@@ -90,38 +91,38 @@ void TCustomComPort::Close()
     FConnected = false;
 }
 
-void TCustomComPort::CreateHandle()
+void TComPort::CreateHandle()
 {
-    const std::string path = ComDevicePath(FPort);
+    const std::string path = ComDevicePath(FPortName);
     if (const TOsError e = FDevice->Open(path)) {
         // The established line stays exactly as it was; the cause follows
         // on a line of its own, in the system's language.
         ComDebugOutput("CreateFile " + path);
         ComDebugOutput(OsErrorText(e));
-        TPortOpenFailure failure{FPort, path, e, ClassifyOpenError(e), std::nullopt};
+        TPortOpenFailure failure{FPortName, path, e, ClassifyOpenError(e), std::nullopt};
         if (failure.Kind == TPortFailureKind::Busy) {
             failure.Holder = FDevice->BusyHolder();
             failure.ExclusiveLeftBehind = FDevice->ExclusiveLeftBehind();
         }
-        throw EComPortOpen(static_cast<uint32_t>(e), "COM Port Error: " + ComErrorText(ceOpenFailed) + " on " + FPort,
-                           std::move(failure));
+        throw EComPortOpen(static_cast<uint32_t>(e),
+                           "COM Port Error: " + ComErrorText(ceOpenFailed) + " on " + FPortName, std::move(failure));
     }
 }
 
-void TCustomComPort::DestroyHandle()
+void TComPort::DestroyHandle()
 {
     if (const TOsError e = FDevice->Close())
         RaiseError(cePurgeFailed, e);
 }
 
-void TCustomComPort::ApplySettings()
+void TComPort::ApplySettings()
 {
     ApplyQueueSizes();
     ApplyLineSettings();
     ApplyTimeouts();
 }
 
-void TCustomComPort::ApplyLineSettings()
+void TComPort::ApplyLineSettings()
 {
     if (!FConnected)
         return;
@@ -129,7 +130,7 @@ void TCustomComPort::ApplyLineSettings()
         RaiseError(ceSetStateFailed, e);
 }
 
-void TCustomComPort::ApplyTimeouts()
+void TComPort::ApplyTimeouts()
 {
     if (!FConnected)
         return;
@@ -137,7 +138,7 @@ void TCustomComPort::ApplyTimeouts()
         RaiseError(ceSetTimeoutsFailed, e);
 }
 
-void TCustomComPort::ApplyQueueSizes()
+void TComPort::ApplyQueueSizes()
 {
     if (!FConnected)
         return;
@@ -145,7 +146,7 @@ void TCustomComPort::ApplyQueueSizes()
         RaiseError(ceSetupComFailed, e);
 }
 
-TLineSettings TCustomComPort::LineSettings() const
+TLineSettings TComPort::LineSettings() const
 {
     TLineSettings s;
     s.BaudRate = FBaudRate == brCustom ? FCustomBaudRate : BaudRateValue(FBaudRate);
@@ -170,7 +171,7 @@ TLineSettings TCustomComPort::LineSettings() const
     return s;
 }
 
-void TCustomComPort::ClearBuffer(bool Input, bool Output)
+void TComPort::ClearBuffer(bool Input, bool Output)
 {
     if (!FConnected)
         RaiseError(cePurgeFailed, NotOpenError());
@@ -178,7 +179,7 @@ void TCustomComPort::ClearBuffer(bool Input, bool Output)
         RaiseError(cePurgeFailed, e);
 }
 
-int32_t TCustomComPort::Write(const void *Buffer, int32_t Count)
+int32_t TComPort::Write(const void *Buffer, int32_t Count)
 {
     if (!FConnected)
         RaiseError(ceWriteFailed, NotOpenError());
@@ -192,7 +193,7 @@ int32_t TCustomComPort::Write(const void *Buffer, int32_t Count)
     return t.Count;
 }
 
-int32_t TCustomComPort::Read(void *Buffer, int32_t Count)
+int32_t TComPort::Read(void *Buffer, int32_t Count)
 {
     if (!FConnected)
         RaiseError(ceReadFailed, NotOpenError());
@@ -209,7 +210,7 @@ int32_t TCustomComPort::Read(void *Buffer, int32_t Count)
 
 // ---- property setters ---------------------------------------------------
 
-void TCustomComPort::SetConnected(bool Value)
+void TComPort::SetConnected(bool Value)
 {
     if (Value)
         Open();
@@ -217,11 +218,11 @@ void TCustomComPort::SetConnected(bool Value)
         Close();
 }
 
-void TCustomComPort::SetPort(const std::string &Value)
+void TComPort::SetPortName(const std::string &Value)
 {
-    if (Value == FPort)
+    if (Value == FPortName)
         return;
-    FPort = Value;
+    FPortName = Value;
     if (FConnected) {
         Close();
         Open();
@@ -229,7 +230,7 @@ void TCustomComPort::SetPort(const std::string &Value)
 }
 
 template <typename T>
-void TCustomComPort::SetLineField(T &Field, T Value)
+void TComPort::SetLineField(T &Field, T Value)
 {
     if (Field == Value)
         return;
@@ -237,27 +238,27 @@ void TCustomComPort::SetLineField(T &Field, T Value)
     ApplyLineSettings();
 }
 
-void TCustomComPort::SetBaudRate(TBaudRate Value)
+void TComPort::SetBaudRate(TBaudRate Value)
 {
     SetLineField(FBaudRate, Value);
 }
-void TCustomComPort::SetCustomBaudRate(int32_t Value)
+void TComPort::SetCustomBaudRate(int32_t Value)
 {
     SetLineField(FCustomBaudRate, Value);
 }
-void TCustomComPort::SetDataBits(TDataBits Value)
+void TComPort::SetDataBits(TDataBits Value)
 {
     SetLineField(FDataBits, Value);
 }
-void TCustomComPort::SetStopBits(TStopBits Value)
+void TComPort::SetStopBits(TStopBits Value)
 {
     SetLineField(FStopBits, Value);
 }
-void TCustomComPort::SetDiscardNull(bool Value)
+void TComPort::SetDiscardNull(bool Value)
 {
     SetLineField(FDiscardNull, Value);
 }
-void TCustomComPort::SetEventChar(uint8_t Value)
+void TComPort::SetEventChar(uint8_t Value)
 {
     SetLineField(FEventChar, Value);
 }
