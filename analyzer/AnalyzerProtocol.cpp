@@ -115,7 +115,7 @@ TDecodedReply DecodeReply(std::span<const uint8_t> Reply, int ValueCount)
         try {
             d.Values[i] = FPToReal6(FP8ToFP(field));
         } catch (const EConvertError &) {
-            d.Values[i] = Real6{};
+            d.Values[i] = TReal6{};
             d.Malformed[i] = true;
         }
     }

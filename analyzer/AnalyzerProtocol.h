@@ -3,8 +3,8 @@
 // Frames, reply layout and the two exchanges with the milk analyzer. The
 // exchanges run over any IComLine: the real serial port or a test double.
 
+#include "AnalyzerNumber.h"
 #include "ComLine.h"
-#include "FPConvert.h"
 
 #include <array>
 #include <cstdint>
@@ -55,8 +55,8 @@ struct TDecodedReply {
     uint16_t Status = 0; // 0 when the reply has fewer than 12 values
     uint8_t GroupNumber = 0;
     int ValueCount = 0;
-    std::array<Real6, kMaxValues> Values{}; // first ValueCount are the reply's
-    // Set for a value whose field did not decode; its Real6 is then six zero bytes.
+    std::array<TReal6, kMaxValues> Values{}; // first ValueCount are the reply's
+    // Set for a value whose field did not decode; its TReal6 is then six zero bytes.
     std::array<bool, kMaxValues> Malformed{};
 };
 

@@ -31,7 +31,7 @@ enum class TPortFailureKind {
 
 // Everything the program can say about a failed open.
 struct TPortOpenFailure {
-    std::string Port;       // as configured
+    std::string PortName;   // as configured
     std::string DevicePath; // what was opened
     int OsError = 0;        // errno or GetLastError(); 0 when not known
     TPortFailureKind Kind = TPortFailureKind::Other;

@@ -52,9 +52,9 @@ constexpr quint8 kPollFormat = 1;
 
 void WritePoll(QDataStream &Out, const TPollSnapshot &Poll)
 {
-    const TFixMeasResult &s = Poll.State;
+    const TMeasResult &s = Poll.State;
     Out << kPollFormat << s.DevNumber << s.Status << s.GroupNumber << s.ValueCount;
-    for (const Real6 &value : s.Values)
+    for (const TReal6 &value : s.Values)
         Out.writeRawData(reinterpret_cast<const char *>(value.Bytes.data()), int(value.Bytes.size()));
     Out << s.ResultTime << s.AckPending << s.Repeated << Poll.LastReply;
 }
@@ -65,9 +65,9 @@ bool ReadPoll(QDataStream &In, TPollSnapshot &Poll)
     In >> format;
     if (format != kPollFormat)
         return false;
-    TFixMeasResult &s = Poll.State;
+    TMeasResult &s = Poll.State;
     In >> s.DevNumber >> s.Status >> s.GroupNumber >> s.ValueCount;
-    for (Real6 &value : s.Values)
+    for (TReal6 &value : s.Values)
         if (In.readRawData(reinterpret_cast<char *>(value.Bytes.data()), int(value.Bytes.size())) !=
             int(value.Bytes.size()))
             return false;
@@ -127,7 +127,7 @@ bool DecodePayload(const QByteArray &Payload, TResultLogRecord &Record)
 bool TPollSnapshot::operator==(const TPollSnapshot &Other) const
 {
     // Field by field: the record's padding says nothing.
-    const auto fields = [](const TFixMeasResult &s) {
+    const auto fields = [](const TMeasResult &s) {
         return std::tie(s.DevNumber, s.Status, s.GroupNumber, s.Values, s.ResultTime, s.ValueCount, s.AckPending,
                         s.Repeated);
     };

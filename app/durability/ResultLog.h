@@ -21,7 +21,7 @@
 // analyzer never confirmed is still owed after a restart and the same
 // analysis, sent again, is recognised instead of entered twice.
 
-#include "FixMeas.h"
+#include "Poller.h"
 #include "ResultLogFile.h"
 
 #include <QByteArray>
@@ -47,7 +47,7 @@ struct TJournalFileStamp {
 // The window's poll state and the bytes of the last reply the poller
 // accepted, as the poller needs them back after a restart.
 struct TPollSnapshot {
-    TFixMeasResult State{};
+    TMeasResult State{};
     QByteArray LastReply;
     bool operator==(const TPollSnapshot &Other) const;
 };

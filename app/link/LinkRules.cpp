@@ -1,6 +1,6 @@
 #include "LinkRules.h"
 
-#include "FixMeas.h"
+#include "Poller.h"
 #include "ProgramTexts.h"
 #include "RecordTime.h"
 
@@ -69,10 +69,10 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
         return;
     }
     // The poller's gate, read the way it reads it.
-    const double ElapsedMs = TFixMeas::GateElapsedMs(In.Now, Link.GateReference);
-    if (TFixMeas::GateShut(ElapsedMs)) {
+    const double ElapsedMs = TPoller::GateElapsedMs(In.Now, Link.GateReference);
+    if (TPoller::GateShut(ElapsedMs)) {
         Out.State = TLinkState::Waiting;
-        Out.Seconds = int(std::ceil((TFixMeas::kFetchIntervalMs - ElapsedMs) / 1000));
+        Out.Seconds = int(std::ceil((TPoller::kFetchIntervalMs - ElapsedMs) / 1000));
         Out.StateText = MyConsts::sLinkWaiting().arg(Duration(Out.Seconds));
         if (Link.AckPending && Link.AcksMissed > 0)
             Out.StateText += MyConsts::sLinkAckMissing();
@@ -116,16 +116,16 @@ std::pair<QString, QString> CannotStartReason(const QString &Port, bool PortPres
 TLinkStatus DescribeLink(const TLinkInput &In, const TLinkSettings &Settings)
 {
     TLinkStatus Out;
-    if (In.Port.isEmpty())
+    if (In.PortName.isEmpty())
         Out.PortText = MyConsts::sLinkNoPort().arg(In.DevNumber);
     else if (In.PortDescription.isEmpty())
-        Out.PortText = MyConsts::sLinkPort().arg(In.Port).arg(In.DevNumber);
+        Out.PortText = MyConsts::sLinkPort().arg(In.PortName).arg(In.DevNumber);
     else
-        Out.PortText = MyConsts::sLinkPortDescribed().arg(In.Port, In.PortDescription).arg(In.DevNumber);
+        Out.PortText = MyConsts::sLinkPortDescribed().arg(In.PortName, In.PortDescription).arg(In.DevNumber);
 
     if (In.Active) {
         DescribeRun(In, Settings, Out);
-    } else if (const auto [Reason, Advice] = CannotStartReason(In.Port, In.PortPresent, In.DevNumber);
+    } else if (const auto [Reason, Advice] = CannotStartReason(In.PortName, In.PortPresent, In.DevNumber);
                !Reason.isEmpty()) {
         Out.State = TLinkState::CannotStart;
         Out.StateText = MyConsts::sLinkCannotStart().arg(Reason);

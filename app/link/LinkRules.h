@@ -28,7 +28,7 @@ struct TLinkInput {
     TLinkSnapshot Link;
     double Now = 0;            // on the poller's local clock: for the gate and the day of results
     TLinkInstant MonotonicNow; // on the poller's monotonic clock: for the link's durations
-    QString Port;
+    QString PortName;
     QString PortDescription;   // maker and product of a USB adapter; may be empty
     bool PortPresent = true;   // the port's device is there
     uint16_t DevNumber = 0;    // the device number field's value

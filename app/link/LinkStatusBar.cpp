@@ -92,7 +92,7 @@ void TLinkStatusBar::Refresh()
     if (!FSource)
         return;
     TLinkInput in = FSource();
-    if (in.Port == FPortName)
+    if (in.PortName == FPortName)
         in.PortDescription = FPortDescription;
     FStatus = DescribeLink(in, FSettings);
 

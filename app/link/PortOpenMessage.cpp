@@ -9,7 +9,7 @@ namespace {
 // device namespace (\\.\COM5 for COM5) is the name itself.
 QString PortTitle(const TPortOpenFailure &Failure)
 {
-    const QString port = QString::fromStdString(Failure.Port);
+    const QString port = QString::fromStdString(Failure.PortName);
     const QString device = QString::fromStdString(Failure.DevicePath);
     const bool same = device.isEmpty() || device == port || device == QStringLiteral("\\\\.\\") + port;
     return same ? port : QStringLiteral("%1 (%2)").arg(port, device);

@@ -90,7 +90,7 @@ QString LongTimeFormatWithoutZone(const QLocale &Locale)
     return result.trimmed();
 }
 
-QStringList ResultCellTexts(const TFixMeasResult &Result, const QLocale &Locale)
+QStringList ResultCellTexts(const TMeasResult &Result, const QLocale &Locale)
 {
     const QDateTime when = DateTimeFromRecordTime(Result.ResultTime);
     const QChar separator = Locale.decimalPoint().isEmpty() ? QLatin1Char('.') : Locale.decimalPoint().front();
@@ -131,7 +131,7 @@ quint32 UndecodedColumns(QByteArrayView Reply, int ValueCount)
     return columns;
 }
 
-bool IsResultToEnter(const TFixMeasResult &Result)
+bool IsResultToEnter(const TMeasResult &Result)
 {
     return Result.AckPending && !Result.Repeated && Result.GroupNumber != 0 &&
            (Result.Status & AnalyzerProtocol::kRejectStatusMask) == 0;

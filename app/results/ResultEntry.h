@@ -4,7 +4,7 @@
 // journal, and the texts they put there; also the device number the poller
 // asks for. Qt Core only, so it is tested without any window.
 
-#include "FixMeas.h"
+#include "Poller.h"
 #include "RecordTime.h"
 
 #include <QByteArrayView>
@@ -30,7 +30,7 @@ QString LongTimeFormatWithoutZone(const QLocale &Locale);
 // short date, long time, group number, the ValueCount values with 2
 // decimals, and with more than 7 values the freezing point (the value before
 // the last) with 4 decimals in column 15.
-QStringList ResultCellTexts(const TFixMeasResult &Result, const QLocale &Locale);
+QStringList ResultCellTexts(const TMeasResult &Result, const QLocale &Locale);
 
 // The journal columns (bit c for column c) whose values did not decode in
 // the reply a result came in, as ResultCellTexts places them; such a value
@@ -41,7 +41,7 @@ quint32 UndecodedColumns(QByteArrayView Reply, int ValueCount);
 // Whether a handed-over record is a fresh result to enter: not the
 // acknowledgement, not the same analysis sent again (Repeated), a group
 // number, and none of the status bits of AnalyzerProtocol::kRejectStatusMask.
-bool IsResultToEnter(const TFixMeasResult &Result);
+bool IsResultToEnter(const TMeasResult &Result);
 
 // Rounds half to even whatever the current rounding mode.
 long double RoundHalfEven(long double Value);

@@ -115,8 +115,8 @@ TForm1::~TForm1()
     // exists; its end notification finds no handlers left to call.
     FPolling.reset();
     LinkStatus->SetSource(nullptr); // it reads the poller
-    FFixMeas.reset();
-    FixMeas1 = nullptr;
+    FPoller.reset();
+    Poller = nullptr;
     SetApplicationErrorSink(FPreviousErrorSink);
 }
 
@@ -128,9 +128,9 @@ void TForm1::CreateComponents()
     ImageList1 = ::ImageList1();
     setWindowIcon(ApplicationIcon());
 
-    FFixMeas = std::make_unique<TFixMeas>();
-    FixMeas1 = FFixMeas.get();
-    FixMeas1->setObjectName(QStringLiteral("FixMeas1"));
+    FPoller = std::make_unique<TPoller>();
+    Poller = FPoller.get();
+    Poller->setObjectName(QStringLiteral("Poller"));
 
     CreateActions();
     CreateToolBar();
@@ -164,7 +164,7 @@ void TForm1::CreateComponents()
 
     // The grid is first in the tab order and holds the focus at start.
     setTabOrder(MainGrid, NumberEdit1);
-    WireFixMeas();
+    WirePoller();
     WireLinkStatus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     MainGrid->setFocus();
@@ -267,7 +267,7 @@ void TForm1::CreateMenus()
     ReachMenuBarByKeys(menuBar());
 }
 
-void TForm1::WireFixMeas()
+void TForm1::WirePoller()
 {
     TPollingController::TWindow window;
     window.TypedDeviceNumber = [this] { return NumberEdit1->Value(); };
@@ -285,7 +285,7 @@ void TForm1::WireFixMeas()
     };
     window.ShowError = [this](const QString &Text) { ShowError(Text); };
     window.Closing = [this] { return FClosing; };
-    FPolling = std::make_unique<TPollingController>(*FixMeas1, FSession, PollState, std::move(window));
+    FPolling = std::make_unique<TPollingController>(*Poller, FSession, PollState, std::move(window));
 }
 
 void TForm1::WireLinkStatus()
@@ -403,7 +403,7 @@ void TForm1::ReadSettings()
         FSettingsReadOnly = true;
         TellSettingsReadOnly(*FDialogs, this, FIniFileName);
     }
-    FixMeas1->SetPort(ini.ReadString(kConfig, kKeyCom, FixMeas1->Port()));
+    Poller->SetPortName(ini.ReadString(kConfig, kKeyCom, Poller->PortName()));
     FJournal.SetJournalFileName(ini.ReadString(kConfig, kKeyFileName, FJournal.JournalFileName()));
     NumberEdit1->SetValue(ini.ReadInteger(kConfig, kKeyDeviceNumber, 0));
     if (const std::optional<TWindowPlacement> placement = ReadWindowPlacement(FIniFileName)) {
@@ -438,7 +438,7 @@ void TForm1::SetCaptions()
     AddAccessKeys({actNew, actOpenFile, actSave, actSaveAs, actPrint, actSavePdf, actPrintPreview, actSummary});
     AddAccessKeys({actNorms});
     AddAccessKeys(menuBar()->actions());
-    actOpr->setToolTip(FixMeas1->Active() ? MyConsts::sStopPolling() : MyConsts::sStartPolling());
+    actOpr->setToolTip(Poller->Active() ? MyConsts::sStopPolling() : MyConsts::sStartPolling());
     NumberEdit1->setToolTip(MyConsts::sDeviceNumberHint());
 }
 
@@ -521,7 +521,7 @@ void TForm1::FormEndSession()
 
 void TForm1::StopPollingAndWriteSettings()
 {
-    FixMeas1->Stop();
+    Poller->Stop();
     CommitTypedDeviceNumber();
     // Stays set for an end of session, so that polling cannot start again.
     FClosing = true;
@@ -551,7 +551,7 @@ void TForm1::WriteSettings()
     // A settings file that may only be read is never written over; start-up
     // said that its settings would not be kept.
     if (!FSettingsReadOnly) {
-        attempt([&] { ini.WriteString(kConfig, kKeyCom, FixMeas1->Port()); });
+        attempt([&] { ini.WriteString(kConfig, kKeyCom, Poller->PortName()); });
         // A journal that could not be read at start-up stays the remembered
         // one until the work is saved under another name.
         const QString journal = FSession.RememberedFileName();
@@ -598,12 +598,12 @@ void TForm1::actOprExecute()
     FPolling->Toggle();
 }
 
-void TForm1::FixMeas1Stoping(QObject *, bool)
+void TForm1::PollerStopping(QObject *, bool)
 {
-    FPolling->Stoping();
+    FPolling->Stopping();
 }
 
-void TForm1::FixMeas1PutResult(QObject *)
+void TForm1::PollerPutResult(QObject *)
 {
     FPolling->PutResult();
 }
@@ -623,7 +623,7 @@ void TForm1::MenuPortAboutToShow()
     } else {
         ports = ListSerialPorts(FSerialRoots);
     }
-    const QString current = FixMeas1->Port();
+    const QString current = Poller->PortName();
     const TSerialPortInfo currentInfo = DescribeSerialPort(current.toStdString(), FSerialRoots);
     BuildPortMenu(MenuPort, current, ports, currentInfo, {MyConsts::sPortAbsent(), MyConsts::sOtherPort()});
     LinkStatus->SetPort(current, QString::fromStdString(currentInfo.Description));
@@ -637,19 +637,19 @@ void TForm1::MenuPortAboutToShow()
 
 void TForm1::PortMenuItemClick(QAction *Sender)
 {
-    FixMeas1->SetPort(Sender->objectName());
+    Poller->SetPortName(Sender->objectName());
     LinkStatus->SetPort(
-        FixMeas1->Port(),
-        QString::fromStdString(DescribeSerialPort(FixMeas1->Port().toStdString(), FSerialRoots).Description));
+        Poller->PortName(),
+        QString::fromStdString(DescribeSerialPort(Poller->PortName().toStdString(), FSerialRoots).Description));
 }
 
 void TForm1::PortMenuOtherClick()
 {
     const QString port =
-        FDialogs->AskText(this, MyConsts::sOtherPortCaption(), MyConsts::sOtherPortLabel(), FixMeas1->Port());
+        FDialogs->AskText(this, MyConsts::sOtherPortCaption(), MyConsts::sOtherPortLabel(), Poller->PortName());
     if (port.isEmpty())
         return;
-    FixMeas1->SetPort(port);
+    Poller->SetPortName(port);
     // Shown checked (as absent, if it is) until the menu opens again.
     MenuPortAboutToShow();
 }

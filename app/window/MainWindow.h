@@ -4,13 +4,13 @@
 // MainGrid, the device number field NumberEdit1, the port menu MenuPort, the
 // actions and menus) and wires them to the journal session (TJournalSession:
 // the journal, its result log and the journal commands) and to the polling
-// controller (TPollingController: the poller FixMeas1 as the window drives
+// controller (TPollingController: the poller Poller as the window drives
 // it); it reads the settings file at start-up and writes it back at closing.
 
-#include "FixMeas.h"
 #include "FormDialogs.h"
 #include "JournalDocument.h"
 #include "JournalSession.h"
+#include "Poller.h"
 #include "PrintCommands.h"
 #include "SerialPortList.h"
 #include "SettingsLocation.h"
@@ -88,14 +88,14 @@ public:
     QMenu *mnService = nullptr;
     QAction *actNorms = nullptr; // the quality norms dialog, in mnService
     QAction *mnAbout = nullptr;
-    TFixMeas *FixMeas1 = nullptr;
+    TPoller *Poller = nullptr;
     TLogWarning *LogWarning = nullptr;
     TLinkStatusBar *LinkStatus = nullptr; // in the status bar
     TSelectionStatusLabel *SelectionStatus = nullptr;
     TNormMarks *NormMarks = nullptr; // quality norms in the grid, the status bar and printouts
 
     // The window's copy of the poller's record; outlives every polling run.
-    TFixMeasResult PollState{};
+    TMeasResult PollState{};
 
     JournalDocument &Journal() { return FJournal; }
     bool JournalModified() const { return FJournal.JournalModified(); }
@@ -115,8 +115,8 @@ public:
     void ShowJournalTitle(const QString &FileName);
 
     // The poller's hand-offs as they reach the window (see TPollingController).
-    void FixMeas1Stoping(QObject *Sender, bool Error);
-    void FixMeas1PutResult(QObject *Sender);
+    void PollerStopping(QObject *Sender, bool Error);
+    void PollerPutResult(QObject *Sender);
     void ShowError(const QString &Text);
 
     // A port chosen in the port menu.
@@ -159,7 +159,7 @@ private:
     void CreateActions();
     void CreateToolBar();
     void CreateMenus();
-    void WireFixMeas();
+    void WirePoller();
     void WireLinkStatus();
     void BindCommand(QAction *Action, void (TForm1::*Handler)());
     void SetImage(QAction *Action, int Index);
@@ -183,8 +183,8 @@ private:
     std::optional<TSettingsLocation> FLocation; // until FormCreate uses it
     QString FLogFileName;
     QString FNormsFileName;
-    std::unique_ptr<TFixMeas> FFixMeas;
-    std::unique_ptr<TPollingController> FPolling; // the window's side of FFixMeas
+    std::unique_ptr<TPoller> FPoller;
+    std::unique_ptr<TPollingController> FPolling; // the window's side of FPoller
     TLabelCompletion *FLabelCompletion = nullptr; // the label cell's list, a child
     std::function<void(const QString &)> FPreviousErrorSink;
     bool FClosing = false;

@@ -12,12 +12,12 @@
 #include <QLocale>
 #include <QTimer>
 
-TPollingController::TPollingController(TFixMeas &Poller, TJournalSession &Session, TFixMeasResult &PollState,
+TPollingController::TPollingController(TPoller &Poller, TJournalSession &Session, TMeasResult &PollState,
                                        TWindow Window)
     : FPoller(Poller), FSession(Session), FPollState(PollState), FWindow(std::move(Window))
 {
     FPoller.OnStarting = [this](QObject *) { Starting(); };
-    FPoller.OnStoping = [this](QObject *, bool) { Stoping(); };
+    FPoller.OnStopping = [this](QObject *, bool) { Stopping(); };
     FPoller.OnGetDevNumber = [this](QObject *) { GetDevNumber(); };
     // An error while entering a result is shown, and polling goes on; it
     // must not end the polling thread, which would rethrow it.
@@ -30,7 +30,7 @@ TPollingController::TPollingController(TFixMeas &Poller, TJournalSession &Sessio
 TPollingController::~TPollingController()
 {
     FPoller.OnStarting = nullptr;
-    FPoller.OnStoping = nullptr;
+    FPoller.OnStopping = nullptr;
     FPoller.OnGetDevNumber = nullptr;
     FPoller.OnPutResult = nullptr;
     FPoller.OnSecureResult = nullptr;
@@ -84,8 +84,8 @@ TLinkInput TPollingController::LinkInput() const
     in.Link = FPoller.LinkSnapshot();
     in.Now = FPoller.Clock()();
     in.MonotonicNow = FPoller.MonotonicClock()();
-    in.Port = FPoller.Port();
-    in.PortPresent = SerialPortPresent(in.Port.toStdString());
+    in.PortName = FPoller.PortName();
+    in.PortPresent = SerialPortPresent(in.PortName.toStdString());
     in.DevNumber = DeviceNumberFromValue(FWindow.TypedDeviceNumber());
     in.LastResultTime = FPollState.ResultTime;
     return in;
@@ -96,7 +96,7 @@ void TPollingController::Starting()
     FWindow.ShowPolling(true);
 }
 
-void TPollingController::Stoping()
+void TPollingController::Stopping()
 {
     FWindow.ShowPolling(false);
 }
@@ -136,7 +136,7 @@ bool TPollingController::DropAck()
     // The record keeps owing the acknowledgement until the log says it is
     // dropped: a start after a kill would send it, and the analyzer would
     // take it for the reply of the fetch about to go.
-    const TFixMeasResult dropped = FPoller.MeasResult();
+    const TMeasResult dropped = FPoller.MeasResult();
     try {
         if (!FSession.NotePollOnDisk(Snapshot(dropped)))
             return false;
@@ -147,7 +147,7 @@ bool TPollingController::DropAck()
     return true;
 }
 
-TPollSnapshot TPollingController::Snapshot(const TFixMeasResult &State) const
+TPollSnapshot TPollingController::Snapshot(const TMeasResult &State) const
 {
     const std::vector<uint8_t> &reply = FPoller.LastReply();
     return {State, QByteArray(reinterpret_cast<const char *>(reply.data()), qsizetype(reply.size()))};
@@ -157,7 +157,7 @@ void TPollingController::ErrorOpenPort()
 {
     QString text = MyConsts::sPortOpenError();
     // The thread waits inside this hand-off, so its record of the failure is settled.
-    if (const TFixMeasThread *thread = FPoller.PollThread())
+    if (const TPollThread *thread = FPoller.PollThread())
         text += QLatin1Char('\n') + PortOpenFailureLine(thread->OpenFailure(), CurrentUserName());
     FWindow.ShowError(text);
 }

@@ -9,8 +9,8 @@
 // link. The widgets stay the window's; it hands in what
 // polling needs of them.
 
-#include "FixMeas.h"
 #include "LinkRules.h"
+#include "Poller.h"
 #include "ResultLog.h"
 
 #include <QString>
@@ -31,7 +31,7 @@ public:
     };
     // PollState is the window's copy of the poller's record; it outlives
     // every polling run, and this keeps it.
-    TPollingController(TFixMeas &Poller, TJournalSession &Session, TFixMeasResult &PollState, TWindow Window);
+    TPollingController(TPoller &Poller, TJournalSession &Session, TMeasResult &PollState, TWindow Window);
     // Detaches the hand-offs: the poller's end notification finds nothing to call.
     ~TPollingController();
     TPollingController(const TPollingController &) = delete;
@@ -50,7 +50,7 @@ public:
 
     // The window's side of the poller's hand-offs.
     void Starting();
-    void Stoping();
+    void Stopping();
     void GetDevNumber();
     void PutResult();
     bool SecureResult();
@@ -59,10 +59,10 @@ public:
 
 private:
     // The poll state with the bytes of the last reply, as the log keeps it.
-    TPollSnapshot Snapshot(const TFixMeasResult &State) const;
+    TPollSnapshot Snapshot(const TMeasResult &State) const;
 
-    TFixMeas &FPoller;
+    TPoller &FPoller;
     TJournalSession &FSession;
-    TFixMeasResult &FPollState;
+    TMeasResult &FPollState;
     TWindow FWindow;
 };

@@ -10,7 +10,7 @@
 // nothing. Those are the floors to compare with.
 
 #include "FakeClock.h"
-#include "FixMeas.h"
+#include "Poller.h"
 #include "PtyAnalyzer.h"
 
 #include <QCoreApplication>
@@ -35,14 +35,14 @@ using Emulator::TLineEvent;
 class TStation {
 public:
     Emulator::TFakeClock Clock;
-    TFixMeasResult PollState{};
+    TMeasResult PollState{};
     int Passes = 0;
     std::function<void()> AfterPutResult;
 
     explicit TStation(const Emulator::PtyAnalyzer &Analyzer)
     {
         FMeas.SetClock(Clock.AsClock());
-        FMeas.SetPort(QString::fromStdString(Analyzer.Path()));
+        FMeas.SetPortName(QString::fromStdString(Analyzer.Path()));
         FMeas.OnGetDevNumber = [this](QObject *) {
             ++Passes;
             PollState.DevNumber = 1;
@@ -53,7 +53,7 @@ public:
             if (AfterPutResult)
                 AfterPutResult();
         };
-        FMeas.OnStoping = [this](QObject *, bool) { FLoop.quit(); };
+        FMeas.OnStopping = [this](QObject *, bool) { FLoop.quit(); };
     }
 
     // False when the run had to be cut short after TimeoutMs.
@@ -76,7 +76,7 @@ public:
 
 private:
     QEventLoop FLoop;
-    TFixMeas FMeas; // last: its end handler, run when it goes, uses the loop
+    TPoller FMeas; // last: its end handler, run when it goes, uses the loop
 };
 
 double ProcessCpuMs()

@@ -99,8 +99,8 @@ TEST(AnalyzerReply, MalformedFieldsDecodeToZeroAlone)
     EXPECT_TRUE(d.Malformed[0]);
     EXPECT_FALSE(d.Malformed[1]);
     EXPECT_TRUE(d.Malformed[2]);
-    EXPECT_EQ(d.Values[0], Real6{});
-    EXPECT_EQ(d.Values[2], Real6{});
+    EXPECT_EQ(d.Values[0], TReal6{});
+    EXPECT_EQ(d.Values[2], TReal6{});
     EXPECT_EQ(d.Values[1].ToDouble(), 3.4499998092651367);
     EXPECT_EQ(d.Values[3].ToDouble(), 1028.0);
     EXPECT_EQ(d.GroupNumber, 1);

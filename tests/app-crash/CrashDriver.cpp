@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
-    form.FixMeas1->SetClock([origin, speed] {
+    form.Poller->SetClock([origin, speed] {
         const qint64 now =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
@@ -128,8 +128,8 @@ int main(int argc, char **argv)
     });
     // Said once the result is in the journal (and the log), before the
     // poller sends its acknowledgement.
-    auto putResult = form.FixMeas1->OnPutResult;
-    form.FixMeas1->OnPutResult = [&, putResult](QObject *Sender) {
+    auto putResult = form.Poller->OnPutResult;
+    form.Poller->OnPutResult = [&, putResult](QObject *Sender) {
         const int before = model.RowCount();
         putResult(Sender);
         if (model.RowCount() != before)

@@ -62,18 +62,18 @@ TEST_F(StationDay, FromMorningToClosing)
     QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
     QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
 
     // The afternoon sample comes with a field the analyzer garbled, from
     // another analyzer, whose port the operator names in the port menu.
     Script->TextAnswers = {PortName(spoiltAnalyzer)};
     form.MenuPort->actions().last()->trigger();
-    ASSERT_EQ(form.FixMeas1->Port(), PortName(spoiltAnalyzer));
+    ASSERT_EQ(form.Poller->PortName(), PortName(spoiltAnalyzer));
     Clock.Advance(130);
     QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(PollUntilRows(spoiltAnalyzer, 4, 1));
     QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     EXPECT_EQ(Cell(7, 2), "0,00");
     EXPECT_EQ(analyzer.Fetches() + spoiltAnalyzer.Fetches(), 2);
 

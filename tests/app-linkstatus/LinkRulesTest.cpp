@@ -35,7 +35,7 @@ TLinkInput Polling()
     in.Active = true;
     in.Now = kNow;
     in.MonotonicNow = kMonotonicNow;
-    in.Port = QStringLiteral("ttyUSB0");
+    in.PortName = QStringLiteral("ttyUSB0");
     in.DevNumber = 1;
     in.Link.Phase = TLinkPhase::Polling;
     in.Link.GateReference = Ago(600);
@@ -67,7 +67,7 @@ TEST(LinkRules, StatesOfTheLink)
          TLinkState::CannotStart, 0, false, "Опрос не начнётся: номер прибора 0"},
         {"no port", With([](TLinkInput &In) {
              In.Active = false;
-             In.Port.clear();
+             In.PortName.clear();
          }),
          TLinkState::CannotStart, 0, false, "Опрос не начнётся: не выбран порт"},
         {"port absent", With([](TLinkInput &In) {
@@ -150,7 +150,7 @@ TEST(LinkRules, PortResultsAndDetails)
     in.PortDescription = QStringLiteral("FTDI FT232R");
     in.DevNumber = 4660;
     EXPECT_EQ(DescribeLink(in).PortText, "Порт ttyUSB0 (FTDI FT232R), прибор 4660");
-    in.Port.clear();
+    in.PortName.clear();
     EXPECT_EQ(DescribeLink(in).PortText, "Порт не выбран, прибор 4660");
 
     // The date only when the result is not today's.

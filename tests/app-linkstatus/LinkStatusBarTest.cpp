@@ -19,7 +19,7 @@ TEST(LinkStatusBar, AlertsOncePerEntryIntoAStateThatNeedsTheOperator)
     in.Active = true;
     in.Now = kNow;
     in.MonotonicNow = TLinkInstant(10h);
-    in.Port = QStringLiteral("ttyUSB0");
+    in.PortName = QStringLiteral("ttyUSB0");
     in.DevNumber = 1;
     in.Link.Phase = TLinkPhase::Polling;
     // Time passing moves both clocks.
@@ -88,7 +88,7 @@ TEST(LinkStatusBar, AlertsOncePerEntryIntoAStateThatNeedsTheOperator)
 TEST(LinkStatusBar, ShowsTheDescriptionOfThePortInUse)
 {
     TLinkInput in;
-    in.Port = QStringLiteral("ttyUSB0");
+    in.PortName = QStringLiteral("ttyUSB0");
     in.DevNumber = 0;
     in.ResultCount = 3;
     TLinkStatusBar bar;
@@ -100,7 +100,7 @@ TEST(LinkStatusBar, ShowsTheDescriptionOfThePortInUse)
     // The can't-start reason stands out, but calls nobody.
     EXPECT_FALSE(bar.findChild<QLabel *>(QStringLiteral("LinkState"))->styleSheet().isEmpty());
 
-    in.Port = QStringLiteral("ttyS0"); // another port: not that description
+    in.PortName = QStringLiteral("ttyS0"); // another port: not that description
     bar.Refresh();
     EXPECT_TRUE(bar.Text().contains(" | Порт ttyS0, прибор 0 | "));
 }

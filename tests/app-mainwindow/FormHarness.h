@@ -215,8 +215,8 @@ protected:
         setup.LogFileName = LogFileName;
         setup.PrintPreview = std::move(PrintPreview);
         Form = std::make_unique<TForm1>(std::move(setup));
-        Form->FixMeas1->SetClock(Clock.AsClock());
-        Form->FixMeas1->SetMonotonicClock(Clock.AsMonotonicClock());
+        Form->Poller->SetClock(Clock.AsClock());
+        Form->Poller->SetMonotonicClock(Clock.AsMonotonicClock());
         Form->show();
         Form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -231,7 +231,7 @@ protected:
     }
     void StartPolling(const QString &Port, int Device = 1)
     {
-        Form->FixMeas1->SetPort(Port);
+        Form->Poller->SetPortName(Port);
         Form->NumberEdit1->SetValue(Device);
         Form->actOpr->trigger();
     }
@@ -245,9 +245,9 @@ protected:
     }
     bool StopPolling()
     {
-        if (Form->FixMeas1->Active())
+        if (Form->Poller->Active())
             Form->actOpr->trigger();
-        return WaitFor([&] { return !Form->FixMeas1->Active(); });
+        return WaitFor([&] { return !Form->Poller->Active(); });
     }
 
     // The bar says Text, calling the operator, whether the wall clock stays,

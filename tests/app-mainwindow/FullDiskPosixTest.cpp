@@ -129,7 +129,7 @@ TEST_F(FullDisk, NoResultIsAcknowledgedBeforeItIsOnDisk)
     EXPECT_TRUE(Withheld());
     // The gate reopens while the window is asked again and again.
     int asks = 0;
-    Form->FixMeas1->OnSecureResult = [&asks, window = Form->FixMeas1->OnSecureResult](QObject *Sender) {
+    Form->Poller->OnSecureResult = [&asks, window = Form->Poller->OnSecureResult](QObject *Sender) {
         ++asks;
         return window(Sender);
     };

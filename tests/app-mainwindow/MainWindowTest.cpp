@@ -27,7 +27,7 @@ using StartUp = FormTest;
 TEST_F(StartUp, FirstRunWithoutSettingsFile)
 {
     TForm1 &form = Create("COM1,COM3");
-    EXPECT_EQ(form.FixMeas1->Port(), "COM1");
+    EXPECT_EQ(form.Poller->PortName(), "COM1");
     EXPECT_EQ(form.JournalFileName(), "Новый.txt");
     EXPECT_EQ(form.NumberEdit1->text(), "0");
     EXPECT_EQ(form.windowTitle(), "Регистрация измерений молока(Новый.txt)");
@@ -110,7 +110,7 @@ TEST_F(StartUp, SettingsAreReadAsTheProfileRulesSay)
         SCOPED_TRACE(c.name);
         WriteIni(QString::fromUtf8(c.ini));
         TForm1 &form = Create("COM1,COM3");
-        EXPECT_EQ(form.FixMeas1->Port(), QString::fromUtf8(c.port));
+        EXPECT_EQ(form.Poller->PortName(), QString::fromUtf8(c.port));
         EXPECT_EQ(form.NumberEdit1->text(), QString::fromUtf8(c.shownDevice));
         QString checked;
         for (QAction *item : form.MenuPort->actions())
@@ -130,7 +130,7 @@ TEST_F(StartUp, SettingsWithAByteOrderMarkAreReadAndKeptInTheirEncoding)
                                    .arg(Path("Журнал.txt"))
                                    .toUtf8());
     TForm1 &form = Create("COM1,COM3");
-    EXPECT_EQ(form.FixMeas1->Port(), "COM3");
+    EXPECT_EQ(form.Poller->PortName(), "COM3");
     EXPECT_EQ(form.JournalFileName(), Path("Журнал.txt"));
     EXPECT_EQ(form.NumberEdit1->text(), "7");
     form.NumberEdit1->SetValue(8);
@@ -153,7 +153,7 @@ TEST_F(StartUp, AnUnreadableSettingsFileIsReported)
                                                        "Порт, журнал и номер прибора взяты по умолчанию.")
                                             .arg(QDir::toNativeSeparators(IniPath())));
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.FixMeas1->Port(), "COM1");
+    EXPECT_EQ(form.Poller->PortName(), "COM1");
 }
 
 TEST_F(StartUp, RemembersJournalIsLoaded)
@@ -262,7 +262,7 @@ TEST_F(Closing, AKeyThatCannotBeStoredCostsNotTheOthers)
 {
     WriteIni("[Config]\r\nCOM=COM1\r\nDeviceNumber=0\r\n");
     TForm1 &form = Create();
-    form.FixMeas1->SetPort("COM4");
+    form.Poller->SetPortName("COM4");
     form.NumberEdit1->SetValue(12);
     // No Windows-1251 character for this name: it cannot be remembered.
     const QString journal = Path(QStringLiteral("журнал\u4e2d.txt"));
@@ -314,7 +314,7 @@ TEST_F(Closing, AReadOnlySettingsFileIsReadSaidOnceAndNeverWritten)
         ASSERT_TRUE(QFile::setPermissions(IniPath(), readOnly));
 
         TForm1 &form = Create();
-        EXPECT_EQ(form.FixMeas1->Port(), "COM3");
+        EXPECT_EQ(form.Poller->PortName(), "COM3");
         EXPECT_EQ(form.JournalFileName(), Path("day.txt"));
         EXPECT_EQ(form.NumberEdit1->Value(), 7);
         form.PortMenuItemClick(form.MenuPort->actions().at(0)); // COM1, not to be kept
@@ -350,7 +350,7 @@ TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
         QFile::remove(Path("Nivara.log")); // the window before was not closed: a fresh start, no recovery
         TForm1 &form = Create();
         StartPolling(PortName(analyzer));
-        ASSERT_TRUE(WaitFor([&] { return form.JournalModified() && form.FixMeas1->Active(); }));
+        ASSERT_TRUE(WaitFor([&] { return form.JournalModified() && form.Poller->Active(); }));
         Clock.Advance(130); // the next result is due: poll it while we close
 
         Script->CloseAnswers = {answer};
@@ -363,12 +363,12 @@ TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
         EXPECT_EQ(Script->Calls[0].Caption, "Данные были изменены");
         if (answer == TSaveAnswer::Cancel) {
             EXPECT_TRUE(form.isVisible());
-            EXPECT_TRUE(form.FixMeas1->Active()) << "polling goes on";
+            EXPECT_TRUE(form.Poller->Active()) << "polling goes on";
             EXPECT_FALSE(QFile::exists(IniPath()));
             ASSERT_TRUE(StopPolling());
         } else {
             EXPECT_FALSE(form.isVisible());
-            EXPECT_FALSE(form.FixMeas1->Active()) << "closing waits for the poller's end";
+            EXPECT_FALSE(form.Poller->Active()) << "closing waits for the poller's end";
             EXPECT_TRUE(form.NumberEdit1->isEnabled());
             EXPECT_TRUE(ReadIni().contains("COM=" + PortName(analyzer) + "\r\n"));
             EXPECT_EQ(QFile::exists(Path("Новый.txt")), answer == TSaveAnswer::Yes);
@@ -425,7 +425,7 @@ TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
 
     form.FormEndSession();
     EXPECT_TRUE(Script->Calls.empty());
-    EXPECT_FALSE(form.FixMeas1->Active());
+    EXPECT_FALSE(form.Poller->Active());
     EXPECT_EQ(analyzer.Fetches(), analyzer.Acks()) << "every result that came was acknowledged";
     EXPECT_EQ(ReadIni(),
               "[Config]\r\nCOM=" + PortName(analyzer) + "\r\nFileName=" + Path("day.txt") + "\r\nDeviceNumber=1\r\n");
@@ -435,7 +435,7 @@ TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
     EXPECT_EQ(RowCount(), analyzer.Acks() + 2);
 
     form.actOpr->trigger();
-    EXPECT_FALSE(form.FixMeas1->Active()) << "the program is ending: no new run";
+    EXPECT_FALSE(form.Poller->Active()) << "the program is ending: no new run";
 }
 
 // The desktop ends the session while the box about an unopenable port is
@@ -451,7 +451,7 @@ TEST_F(Closing, AnEndOfSessionInsideTheOpenPortBoxEndsAtOnce)
         ended = true;
     };
     StartPolling(Path("no-such-tty"));
-    ASSERT_TRUE(WaitFor([&] { return ended && !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return ended && !form.Poller->Active(); }));
     EXPECT_TRUE(ReadIni().contains("COM=" + Path("no-such-tty") + "\r\n")) << "the settings are written";
 }
 
@@ -472,12 +472,12 @@ TEST_F(StartUp, PortMenuItemSetsThePort)
     TForm1 &form = Create("COM1,COM3");
     QAction *com3 = form.MenuPort->actions().at(1);
     com3->trigger();
-    EXPECT_EQ(form.FixMeas1->Port(), "COM3");
+    EXPECT_EQ(form.Poller->PortName(), "COM3");
     EXPECT_TRUE(com3->isChecked());
     EXPECT_FALSE(form.MenuPort->actions().at(0)->isChecked());
     com3->trigger(); // the marked item stays marked
     EXPECT_TRUE(com3->isChecked());
-    EXPECT_EQ(form.FixMeas1->Port(), "COM3");
+    EXPECT_EQ(form.Poller->PortName(), "COM3");
 }
 
 TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
@@ -507,7 +507,7 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
     // The last item takes any name; cancelling changes nothing.
     QAction *other = form.MenuPort->actions().last();
     other->trigger();
-    EXPECT_EQ(form.FixMeas1->Port(), "COM1");
+    EXPECT_EQ(form.Poller->PortName(), "COM1");
     ASSERT_EQ(Script->Calls.size(), 1u);
     EXPECT_EQ(Script->Calls[0].Kind, "Text");
     EXPECT_EQ(Script->Calls[0].Text, "COM1");
@@ -526,11 +526,11 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
     }
     Script->TextAnswers = {"/dev/pts/97"};
     form.MenuPort->actions().last()->trigger();
-    EXPECT_EQ(form.FixMeas1->Port(), "/dev/pts/97");
+    EXPECT_EQ(form.Poller->PortName(), "/dev/pts/97");
     EXPECT_EQ(ports(), (QStringList{"COM1", "ttyUSB0", "/dev/pts/97 (нет на компьютере)*"}));
 
     form.MenuPort->actions().at(1)->trigger();
-    EXPECT_EQ(form.FixMeas1->Port(), "ttyUSB0");
+    EXPECT_EQ(form.Poller->PortName(), "ttyUSB0");
 }
 
 TEST_F(StartUp, AboutWindowIsCreatedAfreshAndDestroyed)

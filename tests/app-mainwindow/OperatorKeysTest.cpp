@@ -38,9 +38,9 @@ TEST_F(OperatorKeys, StandardKeysAndF9RunTheirCommands)
     // Printing would reach the machine's printer; its key is checked only.
     EXPECT_EQ(form.actPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
 
-    form.FixMeas1->SetPort(Path("no-such-port"));
+    form.Poller->SetPortName(Path("no-such-port"));
     Press(Qt::Key_F9);
-    ASSERT_TRUE(WaitFor([&] { return Script->Calls.size() == 3 && !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return Script->Calls.size() == 3 && !form.Poller->Active(); }));
     EXPECT_TRUE(Script->Calls[2].Text.startsWith("Ошибка открытия порта\n")) << "F9 starts polling";
 }
 

@@ -26,13 +26,13 @@ protected:
         Controller = std::make_unique<TPollingController>(Poller, Session, PollState, std::move(window));
     }
     // A record as the poller hands it over.
-    static TFixMeasResult Record(int Group, bool Repeated)
+    static TMeasResult Record(int Group, bool Repeated)
     {
-        TFixMeasResult result{};
+        TMeasResult result{};
         result.DevNumber = 3;
         result.GroupNumber = uint8_t(Group);
         result.ValueCount = 1;
-        result.Values[0] = Real6::FromFloat(20.0);
+        result.Values[0] = TReal6::FromFloat(20.0);
         result.ResultTime = 45000.5;
         result.AckPending = true;
         result.Repeated = Repeated;
@@ -43,8 +43,8 @@ protected:
     std::shared_ptr<TDialogScript> Script = std::make_shared<TDialogScript>();
     TScriptedDialogs Dialogs{Script};
     TJournalSession Session{Dialogs, nullptr, [] {}, [] { return QString(); }};
-    TFixMeas Poller;
-    TFixMeasResult PollState{};
+    TPoller Poller;
+    TMeasResult PollState{};
     long double Typed = 7.5L;
     int Commits = 0;
     bool Closing = false;
@@ -75,7 +75,7 @@ TEST_F(PollingControllerTest, AHandOverEntersAFreshResultAndLogsEveryState)
     EXPECT_TRUE(log.Poll->State.Repeated);
 
     // After a restart the poller goes on from the logged state.
-    TFixMeas fresh;
+    TPoller fresh;
     PollState = {};
     TPollingController again(fresh, Session, PollState, {});
     again.GoOnFrom(*log.Poll);
@@ -95,15 +95,15 @@ TEST_F(PollingControllerTest, AnAcknowledgementDroppedIsLoggedBeforeTheFetchThat
     TJournalSession broken{Dialogs, nullptr, [] {}, [] { return QString(); }};
     broken.Document().SetJournalFileName(Dir.filePath("other.txt"));
     broken.RecoverOrStartLog(Dir.filePath("logs/Nivara.log"), [](bool, const QString &) {});
-    TFixMeas brokenPoller;
-    TFixMeasResult brokenState{};
+    TPoller brokenPoller;
+    TMeasResult brokenState{};
     TPollingController onBroken(brokenPoller, broken, brokenState, {});
 
     const struct {
         const char *Name;
-        TFixMeas &Poller;
+        TPoller &Poller;
         TPollingController &Controller;
-        TFixMeasResult &State;
+        TMeasResult &State;
         bool OnDisk;
     } cases[] = {
         {"the log written", Poller, *Controller, PollState, true},
@@ -114,7 +114,7 @@ TEST_F(PollingControllerTest, AnAcknowledgementDroppedIsLoggedBeforeTheFetchThat
         c.Poller.SetMeasResult(Record(1, false));
         c.Poller.SetLastReply({1, 2, 3});
         c.Controller.PutResult();
-        TFixMeasResult dropped = Record(1, false);
+        TMeasResult dropped = Record(1, false);
         dropped.AckPending = false;
         c.Poller.SetMeasResult(dropped);
         EXPECT_EQ(c.Controller.DropAck(), c.OnDisk);
@@ -133,7 +133,7 @@ TEST_F(PollingControllerTest, TheDeviceNumberAndTheLinkAsTheWindowShowsThem)
     EXPECT_EQ(Poller.MeasResult().DevNumber, 8);
     EXPECT_EQ(PollState.DevNumber, 8);
 
-    Poller.SetPort(Dir.filePath("no-such-port"));
+    Poller.SetPortName(Dir.filePath("no-such-port"));
     const TLinkInput in = Controller->LinkInput();
     EXPECT_FALSE(in.Active);
     EXPECT_FALSE(in.PortPresent);

@@ -43,7 +43,7 @@ TEST_F(Polling, ABusyPortNamesTheProgramThatHoldsIt)
         Script->Calls.clear();
         TForm1 &form = Create();
         StartPolling(PortName(analyzer));
-        ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+        ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
         if (byLock)
             std::remove(lockFile.c_str());
         ASSERT_EQ(Script->Errors().size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(Polling, ExclusiveModeLeftByAKilledProgramIsTakenOverOrExplained)
         ASSERT_TRUE(StopPolling());
         return;
     }
-    const bool ended = WaitFor([&] { return !form.FixMeas1->Active(); });
+    const bool ended = WaitFor([&] { return !form.Poller->Active(); });
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     ASSERT_EQ(Script->Errors().size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(Polling, ALostPortIsShownAndPollingResumesWhenItComesBack)
     TForm1 &form = Create();
     int alerts = 0;
     form.LinkStatus->SetAlert([&](QWidget *) { ++alerts; });
-    form.FixMeas1->SetReconnectInterval(std::chrono::milliseconds(50));
+    form.Poller->SetReconnectInterval(std::chrono::milliseconds(50));
     StartPolling(link);
     ASSERT_TRUE(WaitFor([&] { return form.LinkStatus->Status().State == TLinkState::PortLost; }));
     EXPECT_EQ(RowCount(), 3);
@@ -150,7 +150,7 @@ TEST_F(Polling, SettingTheClockLeavesTheDurationOfALostPortRight)
     Emulator::PtyAnalyzer analyzer(silent);
     TForm1 &form = Create();
     // The lost port is not looked for again while the test looks at the bar.
-    form.FixMeas1->SetReconnectInterval(std::chrono::minutes(10));
+    form.Poller->SetReconnectInterval(std::chrono::minutes(10));
     StartPolling(PortName(analyzer));
     ASSERT_TRUE(WaitFor([&] { return analyzer.Fetches() >= 2; }));
 

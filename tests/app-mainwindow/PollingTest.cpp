@@ -145,12 +145,12 @@ TEST_F(Polling, DeviceNumberZeroEndsTheRunAtOnce)
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
     TForm1 &form = Create();
     std::vector<QString> hints;
-    form.FixMeas1->OnStoping = [&](QObject *Sender, bool Error) {
+    form.Poller->OnStopping = [&](QObject *Sender, bool Error) {
         hints.push_back(form.actOpr->toolTip());
-        form.FixMeas1Stoping(Sender, Error);
+        form.PollerStopping(Sender, Error);
     };
     StartPolling(PortName(analyzer), 0);
-    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     EXPECT_EQ(hints, std::vector<QString>{"Остановить опрос"});
     EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
     EXPECT_TRUE(form.NumberEdit1->isEnabled());
@@ -167,7 +167,7 @@ TEST_F(Polling, AnUnopenablePortIsShownOnce)
 {
     TForm1 &form = Create();
     StartPolling(Path("no-such-tty"));
-    ASSERT_TRUE(WaitFor([&] { return !form.FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     ASSERT_EQ(Script->Calls.size(), 1u);
     EXPECT_EQ(Script->Calls[0].Kind, "Error");
     // The message's first line stays; the second names the port and the cause.
@@ -186,7 +186,7 @@ TEST_F(Polling, StartCommitsANumberStillBeingTyped)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
     TForm1 &form = Create();
-    form.FixMeas1->SetPort(PortName(analyzer));
+    form.Poller->SetPortName(PortName(analyzer));
     form.NumberEdit1->setFocus();
     ASSERT_TRUE(WaitFor([&] { return form.NumberEdit1->hasFocus(); }));
     QTest::keyClicks(form.NumberEdit1, "1");

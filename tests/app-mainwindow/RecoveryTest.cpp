@@ -2,7 +2,7 @@
 // the journal file come back at the next start, exactly as a Save would have
 // written them, and a log that cannot be written is shown until it works.
 
-#include "FPConvert.h"
+#include "AnalyzerNumber.h"
 #include "FormHarness.h"
 #include "JournalFile.h"
 #include "JournalLog.h"
@@ -59,18 +59,18 @@ protected:
     // A result as the poller hands it over, not yet acknowledged.
     void PutResult(int Group, double Fat)
     {
-        TFixMeasResult result{};
+        TMeasResult result{};
         result.DevNumber = 1;
         result.GroupNumber = uint8_t(Group);
         result.ValueCount = 4;
         const double values[] = {20.0, Fat, 8.5, 1028.0};
         for (int i = 0; i < 4; ++i)
-            result.Values[size_t(i)] = Real6::FromFloat(values[i]);
+            result.Values[size_t(i)] = TReal6::FromFloat(values[i]);
         result.ResultTime = Clock.Now();
         result.AckPending = true;
         Clock.Advance(130);
-        Form->FixMeas1->SetMeasResult(result);
-        Form->FixMeas1PutResult(Form->FixMeas1);
+        Form->Poller->SetMeasResult(result);
+        Form->PollerPutResult(Form->Poller);
     }
     // As the grid's editor commits a label.
     void TypeLabel(int Row, const QString &Text)
@@ -104,7 +104,7 @@ protected:
     // The window's life ends at that hand-off of its next polling run.
     void KillAt(TKill Kill)
     {
-        TFixMeas &poller = *Form->FixMeas1;
+        TPoller &poller = *Form->Poller;
         poller.OnPutResult = [&poller, Kill, window = poller.OnPutResult](QObject *Sender) {
             if (poller.MeasResult().AckPending == Kill.AtEcho) {
                 window(Sender);
@@ -441,7 +441,7 @@ TEST_F(Recovery, AnalysesAlikeToTheByteSurviveAKillAtEachStepOfTheExchange)
             Create();
             KillAt(kill);
             StartPolling(PortName(analyzer));
-            ASSERT_TRUE(WaitFor([&] { return !Form->FixMeas1->Active(); }));
+            ASSERT_TRUE(WaitFor([&] { return !Form->Poller->Active(); }));
             Form.reset(); // nothing saved, the log as it stands
             Clock.Advance(126);
         }
@@ -482,7 +482,7 @@ TEST_F(Recovery, AnAcknowledgementDroppedByAFetchIsNotSentAfterAKill)
     Create();
     KillAt({false, true});
     StartPolling(PortName(analyzer));
-    ASSERT_TRUE(WaitFor([&] { return !Form->FixMeas1->Active(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Form->Poller->Active(); }));
     Form.reset();
     Clock.Advance(126);
 
@@ -490,7 +490,7 @@ TEST_F(Recovery, AnAcknowledgementDroppedByAFetchIsNotSentAfterAKill)
     // goes out, and the life ends as its reply is handed over.
     Create();
     KillAt({false, false});
-    TFixMeas &poller = *Form->FixMeas1;
+    TPoller &poller = *Form->Poller;
     bool passed = false;
     poller.OnGetDevNumber = [&, window = poller.OnGetDevNumber](QObject *Sender) {
         window(Sender);

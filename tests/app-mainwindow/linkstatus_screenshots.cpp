@@ -46,9 +46,9 @@ int main(int argc, char **argv)
     setup.IniFileName = folder.filePath(QStringLiteral("Nivara.Ini"));
     setup.SerialPortNames = [] { return std::string("ttyS0,ttyUSB0"); };
     TForm1 form(std::move(setup));
-    form.FixMeas1->SetClock(clock.AsClock());
-    form.FixMeas1->SetMonotonicClock(clock.AsMonotonicClock());
-    form.FixMeas1->SetReconnectInterval(std::chrono::milliseconds(200));
+    form.Poller->SetClock(clock.AsClock());
+    form.Poller->SetMonotonicClock(clock.AsMonotonicClock());
+    form.Poller->SetReconnectInterval(std::chrono::milliseconds(200));
     form.show();
     WaitFor([&] { return form.isVisible(); }, 2000);
 
@@ -64,27 +64,27 @@ int main(int argc, char **argv)
         ok = ok && saved;
     };
     const auto run = [&](const QString &Port, int Device) {
-        form.FixMeas1->SetPort(Port);
+        form.Poller->SetPortName(Port);
         form.NumberEdit1->SetValue(Device);
         form.actOpr->trigger();
     };
     const auto stop = [&] {
-        if (form.FixMeas1->Active())
+        if (form.Poller->Active())
             form.actOpr->trigger();
-        WaitFor([&] { return !form.FixMeas1->Active(); });
+        WaitFor([&] { return !form.Poller->Active(); });
     };
 
     {
         // The description as the port menu's owner will hand it over.
         Emulator::PtyAnalyzer analyzer(Analyzer());
-        form.FixMeas1->SetPort(PortName(analyzer));
+        form.Poller->SetPortName(PortName(analyzer));
         form.NumberEdit1->SetValue(1);
         form.LinkStatus->SetPort(PortName(analyzer), QStringLiteral("FTDI FT232R USB UART"));
         save("off");
         form.NumberEdit1->SetValue(0);
         save("cannot-start-device-0");
     }
-    form.FixMeas1->SetPort(QStringLiteral("ttyUSB7"));
+    form.Poller->SetPortName(QStringLiteral("ttyUSB7"));
     form.NumberEdit1->SetValue(1);
     save("cannot-start-port-absent");
 
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         QFile::link(PortName(analyzer), link);
         clock.Advance(130);
         run(link, 1);
-        WaitFor([&] { return form.FixMeas1->LinkSnapshot().Phase == TLinkPhase::PortLost; });
+        WaitFor([&] { return form.Poller->LinkSnapshot().Phase == TLinkPhase::PortLost; });
         clock.Advance(7);
         save("port-lost");
         stop();

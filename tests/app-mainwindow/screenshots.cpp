@@ -79,9 +79,9 @@ int main(int argc, char **argv)
     setup.IniFileName = folder.filePath(QStringLiteral("Nivara.Ini"));
     setup.SerialPortNames = [] { return std::string("ttyS0,ttyS1,ttyUSB0"); };
     TForm1 form(std::move(setup));
-    form.FixMeas1->SetClock(clock.AsClock());
-    form.FixMeas1->SetMonotonicClock(clock.AsMonotonicClock());
-    form.FixMeas1->SetPort(PortName(analyzer));
+    form.Poller->SetClock(clock.AsClock());
+    form.Poller->SetMonotonicClock(clock.AsMonotonicClock());
+    form.Poller->SetPortName(PortName(analyzer));
     form.NumberEdit1->SetValue(1);
     form.show();
     WaitFor([&] { return form.isVisible(); }, 2000);
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     WaitFor([] { return false; }, 300); // the running look: image 5
     bool ok = Save(form.grab(), out.filePath(QStringLiteral("nivara-main.png")));
     form.actOpr->trigger();
-    WaitFor([&] { return !form.FixMeas1->Active(); });
+    WaitFor([&] { return !form.Poller->Active(); });
 
     form.MenuPort->popup(form.ToolButton7->mapToGlobal(QPoint(0, form.ToolButton7->height())));
     WaitFor([] { return false; }, 300);

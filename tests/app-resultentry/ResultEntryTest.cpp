@@ -130,21 +130,21 @@ TEST(ResultEntry, DeviceNumberIsRoundedHalfToEvenAndKeepsLow16Bits)
 
 TEST(ResultEntry, OnlyFreshResultsWithGroupAndNoDroppingStatusAreEntered)
 {
-    TFixMeasResult fresh;
+    TMeasResult fresh;
     fresh.AckPending = true;
     fresh.GroupNumber = 3;
     EXPECT_TRUE(IsResultToEnter(fresh));
 
-    const std::pair<const char *, void (*)(TFixMeasResult &)> dropped[] = {
-        {"acknowledgement", [](TFixMeasResult &r) { r.AckPending = false; }},
-        {"the same analysis again", [](TFixMeasResult &r) { r.Repeated = true; }},
-        {"group 0", [](TFixMeasResult &r) { r.GroupNumber = 0; }},
-        {"status 0x0001", [](TFixMeasResult &r) { r.Status = 0x0001; }},
-        {"status 0x0020", [](TFixMeasResult &r) { r.Status = 0x0020; }},
-        {"status 0x1000", [](TFixMeasResult &r) { r.Status = 0x1000; }},
+    const std::pair<const char *, void (*)(TMeasResult &)> dropped[] = {
+        {"acknowledgement", [](TMeasResult &r) { r.AckPending = false; }},
+        {"the same analysis again", [](TMeasResult &r) { r.Repeated = true; }},
+        {"group 0", [](TMeasResult &r) { r.GroupNumber = 0; }},
+        {"status 0x0001", [](TMeasResult &r) { r.Status = 0x0001; }},
+        {"status 0x0020", [](TMeasResult &r) { r.Status = 0x0020; }},
+        {"status 0x1000", [](TMeasResult &r) { r.Status = 0x1000; }},
     };
     for (const auto &[name, spoil] : dropped) {
-        TFixMeasResult r = fresh;
+        TMeasResult r = fresh;
         spoil(r);
         EXPECT_FALSE(IsResultToEnter(r)) << name;
     }
@@ -154,13 +154,13 @@ TEST(ResultEntry, OnlyFreshResultsWithGroupAndNoDroppingStatusAreEntered)
 
 TEST(ResultEntry, CellTextsInRussianAndCLocale)
 {
-    TFixMeasResult r;
+    TMeasResult r;
     r.ResultTime = 45000.5 + (8 * 3600 + 7 * 60 + 6) / 86400.0; // 15.03.2023 20:07:06
     r.GroupNumber = 17;
     r.ValueCount = 12;
     const double values[12] = {21.5, 3.45, 8.5, 1028.3, 3.1, 0, 12.25, 4.7, 0.7, 9.1, -0.5204, 77};
     for (int i = 0; i < 12; ++i)
-        r.Values[size_t(i)] = Real6::FromFloat(values[i]);
+        r.Values[size_t(i)] = TReal6::FromFloat(values[i]);
 
     const QStringList ru = ResultCellTexts(r, QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(ru, (QStringList{"15.03.2023", "20:07:06", "17", "21,50", "3,45", "8,50", "1028,30", "3,10", "0,00",

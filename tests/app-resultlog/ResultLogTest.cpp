@@ -247,7 +247,7 @@ TEST_F(ResultLogTest, ThePollStateComesBackAsItWasLastLogged)
         poll.State.Status = 0x8001;
         poll.State.GroupNumber = 7;
         for (size_t i = 0; i < poll.State.Values.size(); ++i)
-            poll.State.Values[i] = Real6::FromFloat(1000.0 / double(i + 3) - 10.0);
+            poll.State.Values[i] = TReal6::FromFloat(1000.0 / double(i + 3) - 10.0);
         poll.State.ResultTime = Time;
         poll.State.ValueCount = 12;
         poll.State.AckPending = AckPending;

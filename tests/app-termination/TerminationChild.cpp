@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     TForm1 Form1(std::move(setup));
     application.EndOnTermination([&Form1] { Form1.FormEndSession(); });
     Form1.show();
-    Form1.FixMeas1->SetPort(args[2]);
+    Form1.Poller->SetPortName(args[2]);
     Form1.NumberEdit1->SetValue(args[3].toInt());
     Form1.actOpr->trigger();
     std::printf("polling\n");

@@ -5,7 +5,7 @@
 // and logs what happened, with a clock that tests move by hand.
 
 #include "AnalyzerPort.h"
-#include "FixMeas.h"
+#include "Poller.h"
 #include "WaitFor.h"
 
 #include <atomic>
@@ -42,30 +42,30 @@ private:
 
 class TTestOwner {
 public:
-    TFixMeasResult PollState{};
+    TMeasResult PollState{};
     uint16_t DevNumber = 1;
     Emulator::TFakeClock Clock;
 
     std::vector<std::string> Events; // in order, consecutive repeats folded
     int GetDevNumberCount = 0;
-    std::vector<TFixMeasResult> Puts; // the record as each OnPutResult saw it
-    int StopingCount = 0;
+    std::vector<TMeasResult> Puts; // the record as each OnPutResult saw it
+    int StoppingCount = 0;
     bool StopError = false;
     // The answer to a fetch about to drop the acknowledgement owed: whether
     // the owner has recorded it dropped (its record then owes none).
     bool DropRecorded = true;
-    std::vector<TFixMeasResult> Drops; // the record as each OnDropAck saw it
+    std::vector<TMeasResult> Drops; // the record as each OnDropAck saw it
 
     std::atomic<bool> PortOpen{false}; // the run's port, when started by StartOn
-    bool PortOpenInStoping = true;
+    bool PortOpenInStopping = true;
 
     // Extra work inside a handler, run after the logging.
-    std::function<void()> AfterGetDevNumber, AfterPutResult, AfterErrorOpenPort, AfterStoping;
+    std::function<void()> AfterGetDevNumber, AfterPutResult, AfterErrorOpenPort, AfterStopping;
 
     // Last, so that the handlers' data outlive the component (its destruction
-    // still fires OnStoping). DestroyPoller ends it early.
-    std::unique_ptr<TFixMeas> Poller = std::make_unique<TFixMeas>();
-    TFixMeas &Meas = *Poller;
+    // still fires OnStopping). DestroyPoller ends it early.
+    std::unique_ptr<TPoller> Poller = std::make_unique<TPoller>();
+    TPoller &Meas = *Poller;
 
     TTestOwner()
     {
@@ -99,13 +99,13 @@ public:
             if (AfterErrorOpenPort)
                 AfterErrorOpenPort();
         };
-        Meas.OnStoping = [this](QObject *, bool Error) {
-            Log(Error ? "Stoping(Error)" : "Stoping");
-            ++StopingCount;
+        Meas.OnStopping = [this](QObject *, bool Error) {
+            Log(Error ? "Stopping(Error)" : "Stopping");
+            ++StoppingCount;
             StopError = Error;
-            PortOpenInStoping = PortOpen;
-            if (AfterStoping)
-                AfterStoping();
+            PortOpenInStopping = PortOpen;
+            if (AfterStopping)
+                AfterStopping();
         };
     }
 
@@ -113,7 +113,7 @@ public:
     void StartOn(const Emulator::PtyAnalyzer &Analyzer) { StartOnPort(PortName(Analyzer)); }
     void StartOnPort(const QString &Name)
     {
-        Meas.SetPort(Name);
+        Meas.SetPortName(Name);
         Meas.SetPortFactory([this](const QString &Name) -> std::unique_ptr<IPollPort> {
             return std::make_unique<TWatchedPort>(CreatePollComPort(Name), PortOpen);
         });

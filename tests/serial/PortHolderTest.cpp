@@ -343,7 +343,7 @@ TEST_F(PortOpenFailure, MissingDeviceAndNoPermissionHaveTheirOwnKinds)
 {
     const TPortOpenFailure missing = OpenFailure("/dev/no-such-ttyNivara");
     EXPECT_EQ(missing.Kind, TPortFailureKind::NoDevice);
-    EXPECT_EQ(missing.Port, "/dev/no-such-ttyNivara");
+    EXPECT_EQ(missing.PortName, "/dev/no-such-ttyNivara");
     EXPECT_EQ(missing.DevicePath, "/dev/no-such-ttyNivara");
 
     // A terminal only its owner may open, tried as somebody else.

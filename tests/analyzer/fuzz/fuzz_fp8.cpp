@@ -1,6 +1,6 @@
 // FP8 decoding: any eight bytes either decode to a finite number that the
 // encoder maps back to the same word, or raise EConvertError; nothing else.
-#include "FPConvert.h"
+#include "AnalyzerNumber.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!std::isfinite(value) || std::fabs(value) >= std::ldexp(1.0L, 127))
         std::abort();
-    const Real6 stored = Real6::FromFloat(value);
+    const TReal6 stored = TReal6::FromFloat(value);
     if (stored.ToFloat() != value)
         std::abort(); // storing a decoded value must be exact
     const bool zeroWord = word == 0 || (word >> 24) == 0x7F;

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int n = ValueCountForLength(out.Length);
         const TDecodedReply d = DecodeReply(rx, n);
         for (int i = 0; i < n; ++i) {
-            if (d.Malformed[i] && !(d.Values[i] == Real6{}))
+            if (d.Malformed[i] && !(d.Values[i] == TReal6{}))
                 std::abort();
             (void)d.Values[i].ToFloat();
         }

@@ -1,6 +1,6 @@
 // The poller's own life cycle: set-up and open failures, Start and Stop at
 // the wrong moment, and the synchronous hand-off. Exchanges with an analyzer
-// are in FixMeasLineTest.cpp.
+// are in PollerLineTest.cpp.
 
 #include "PollerHarness.h"
 
@@ -15,18 +15,18 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST(FixMeasLifeCycle, IdleComponentIgnoresStopAndStartsInactive)
+TEST(PollerLifeCycle, IdleComponentIgnoresStopAndStartsInactive)
 {
     TTestOwner Owner;
     EXPECT_FALSE(Owner.Meas.Active());
-    EXPECT_EQ(Owner.Meas.Port(), "COM1");
+    EXPECT_EQ(Owner.Meas.PortName(), "COM1");
     EXPECT_EQ(Owner.Meas.PollThread(), nullptr);
     Owner.Meas.Stop();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Owner.Events.empty());
 }
 
-TEST(FixMeasLifeCycle, PortThatCannotBeSetUpEndsTheRunWithError)
+TEST(PollerLifeCycle, PortThatCannotBeSetUpEndsTheRunWithError)
 {
     TTestOwner Owner;
     int Created = 0;
@@ -38,15 +38,15 @@ TEST(FixMeasLifeCycle, PortThatCannotBeSetUpEndsTheRunWithError)
     EXPECT_TRUE(Owner.Meas.Active());
     ASSERT_TRUE(Owner.WaitUntilIdle());
     EXPECT_EQ(Created, 1);
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "Stoping(Error)"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "Stopping(Error)"}));
 }
 
 // The owner's handler shows a modal box; the thread waits for it, a second
 // Start meanwhile is ignored, and the run ends with Error only afterwards.
-TEST(FixMeasLifeCycle, PortThatCannotBeOpenedIsReportedOnceThenEndsWithError)
+TEST(PollerLifeCycle, PortThatCannotBeOpenedIsReportedOnceThenEndsWithError)
 {
     TTestOwner Owner;
-    Owner.Meas.SetPort("/nonexistent/nivara-no-such-port");
+    Owner.Meas.SetPortName("/nonexistent/nivara-no-such-port");
     bool ActiveDuringBox = false;
     Owner.AfterErrorOpenPort = [&] {
         QEventLoop Box;
@@ -55,19 +55,19 @@ TEST(FixMeasLifeCycle, PortThatCannotBeOpenedIsReportedOnceThenEndsWithError)
         ActiveDuringBox = Owner.Meas.Active();
         Owner.Meas.Start(); // ignored: still active
     };
-    bool ActiveInStoping = false;
-    Owner.AfterStoping = [&] { ActiveInStoping = Owner.Meas.Active(); };
+    bool ActiveInStopping = false;
+    Owner.AfterStopping = [&] { ActiveInStopping = Owner.Meas.Active(); };
 
     Owner.Meas.Start();
     ASSERT_TRUE(Owner.WaitUntilIdle());
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "ErrorOpenPort", "Stoping(Error)"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "ErrorOpenPort", "Stopping(Error)"}));
     EXPECT_TRUE(ActiveDuringBox);
-    EXPECT_TRUE(ActiveInStoping);
-    EXPECT_EQ(Owner.StopingCount, 1);
+    EXPECT_TRUE(ActiveInStopping);
+    EXPECT_EQ(Owner.StoppingCount, 1);
     EXPECT_EQ(Owner.GetDevNumberCount, 0);
 }
 
-TEST(FixMeasLifeCycle, ActiveIsFalseInsideStartingAndTrueRightAfterStart)
+TEST(PollerLifeCycle, ActiveIsFalseInsideStartingAndTrueRightAfterStart)
 {
     TTestOwner Owner;
     Owner.Meas.SetPortFactory(

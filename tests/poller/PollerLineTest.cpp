@@ -20,7 +20,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using Emulator::TEmulatorConfig;
 
-double Value(const TFixMeasResult &Result, int Index)
+double Value(const TMeasResult &Result, int Index)
 {
     return Result.Values[Index].ToDouble();
 }
@@ -34,7 +34,7 @@ TEmulatorConfig TwelveValues()
     return Config;
 }
 
-TEST(FixMeasLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
+TEST(PollerLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
 {
     Emulator::PtyAnalyzer Analyzer(TwelveValues());
     TTestOwner Owner;
@@ -45,13 +45,13 @@ TEST(FixMeasLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
     ASSERT_TRUE(WaitFor([&] { return Owner.GetDevNumberCount >= Passes + 5; }));
     ASSERT_TRUE(Owner.StopAndWait());
 
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "PutAck", "GetDevNumber", "Stoping"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "PutAck", "GetDevNumber", "Stopping"}));
     EXPECT_EQ(Analyzer.Fetches(), 1);
     EXPECT_EQ(Analyzer.Acks(), 1);
-    EXPECT_FALSE(Owner.PortOpenInStoping);
+    EXPECT_FALSE(Owner.PortOpenInStopping);
 
     ASSERT_EQ(Owner.Puts.size(), 2u);
-    const TFixMeasResult &Result = Owner.Puts[0];
+    const TMeasResult &Result = Owner.Puts[0];
     EXPECT_TRUE(Result.AckPending);
     EXPECT_EQ(Result.DevNumber, 1);
     EXPECT_EQ(Result.Status, 0x0002);
@@ -63,7 +63,7 @@ TEST(FixMeasLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
         EXPECT_NEAR(Value(Result, i), Sent[i], 1e-6) << "value " << i;
 
     // The acknowledgement changes nothing but AckPending.
-    TFixMeasResult Acked = Owner.Puts[1];
+    TMeasResult Acked = Owner.Puts[1];
     EXPECT_FALSE(Acked.AckPending);
     Acked.AckPending = true;
     EXPECT_EQ(std::memcmp(&Acked.Values, &Result.Values, sizeof Result.Values), 0);
@@ -71,7 +71,7 @@ TEST(FixMeasLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
     EXPECT_EQ(Acked.GroupNumber, Result.GroupNumber);
 }
 
-TEST(FixMeasLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
+TEST(PollerLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
 {
     TEmulatorConfig Config; // 20.0, 3.45, 8.5, 1028.0
     Config.BadValue = 2;
@@ -79,17 +79,17 @@ TEST(FixMeasLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
     TTestOwner Owner;
     Owner.PollState.Status = 0xFFFF;
     for (int i = 0; i < 12; ++i)
-        Owner.PollState.Values[i] = Real6::FromFloat(100 + i);
+        Owner.PollState.Values[i] = TReal6::FromFloat(100 + i);
     Owner.StartOn(Analyzer);
     ASSERT_TRUE(WaitFor([&] { return !Owner.Puts.empty(); }));
     ASSERT_TRUE(Owner.StopAndWait());
 
-    const TFixMeasResult &Result = Owner.Puts[0];
+    const TMeasResult &Result = Owner.Puts[0];
     EXPECT_EQ(Result.Status, 0);
     EXPECT_EQ(Result.ValueCount, 4);
     EXPECT_DOUBLE_EQ(Value(Result, 0), 20.0);
     EXPECT_NEAR(Value(Result, 1), 3.45, 1e-6);
-    EXPECT_EQ(Result.Values[2], Real6{}); // six zero bytes
+    EXPECT_EQ(Result.Values[2], TReal6{}); // six zero bytes
     EXPECT_DOUBLE_EQ(Value(Result, 3), 1028.0);
     for (int i = 4; i < 12; ++i)
         EXPECT_EQ(Value(Result, i), 100 + i) << "value " << i;
@@ -97,7 +97,7 @@ TEST(FixMeasLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
 
 // Replies that fail the length or echo test end the pass; the next pass tries
 // again. A reply in pieces is joined while each read finds bytes.
-TEST(FixMeasLine, RepliesAreJudgedByLengthAndEcho)
+TEST(PollerLine, RepliesAreJudgedByLengthAndEcho)
 {
     struct TCase {
         const char *Name;
@@ -140,7 +140,7 @@ TEST(FixMeasLine, RepliesAreJudgedByLengthAndEcho)
         }
         ASSERT_TRUE(Owner.StopAndWait());
         EXPECT_EQ(Owner.Puts.empty(), !Case.Accepted);
-        EXPECT_EQ(Owner.StopingCount, 1);
+        EXPECT_EQ(Owner.StoppingCount, 1);
         EXPECT_FALSE(Owner.StopError);
         if (!Case.Accepted) {
             EXPECT_EQ(Analyzer.Acks(), 0);
@@ -148,7 +148,7 @@ TEST(FixMeasLine, RepliesAreJudgedByLengthAndEcho)
     }
 }
 
-TEST(FixMeasLine, FailingAcknowledgementIsRetriedEachPassWithoutFetchingUntilTheGateOpens)
+TEST(PollerLine, FailingAcknowledgementIsRetriedEachPassWithoutFetchingUntilTheGateOpens)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 1000;
@@ -171,7 +171,7 @@ TEST(FixMeasLine, FailingAcknowledgementIsRetriedEachPassWithoutFetchingUntilThe
     ASSERT_TRUE(Owner.StopAndWait());
     EXPECT_EQ(Analyzer.Fetches(), 2);
     EXPECT_EQ(Owner.Puts[1].ResultTime, Owner.Clock.Now());
-    for (const TFixMeasResult &Put : Owner.Puts)
+    for (const TMeasResult &Put : Owner.Puts)
         EXPECT_TRUE(Put.AckPending);
 }
 
@@ -180,7 +180,7 @@ TEST(FixMeasLine, FailingAcknowledgementIsRetriedEachPassWithoutFetchingUntilThe
 // none any more. While the owner cannot, nothing is fetched, the
 // acknowledgement keeps going out, and the owner is asked again until it
 // can. A pass that owes nothing asks nothing (see the first test's events).
-TEST(FixMeasLine, AFetchDropsAnOwedAcknowledgementOnlyOnceTheOwnerHasRecordedThat)
+TEST(PollerLine, AFetchDropsAnOwedAcknowledgementOnlyOnceTheOwnerHasRecordedThat)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 1000;
@@ -198,7 +198,7 @@ TEST(FixMeasLine, AFetchDropsAnOwedAcknowledgementOnlyOnceTheOwnerHasRecordedTha
     ASSERT_TRUE(WaitFor([&] { return Analyzer.Acks() >= Acks + 2; }));
     EXPECT_EQ(Analyzer.Fetches(), 1);
     EXPECT_TRUE(Owner.PollState.AckPending);
-    for (const TFixMeasResult &Drop : Owner.Drops) {
+    for (const TMeasResult &Drop : Owner.Drops) {
         EXPECT_FALSE(Drop.AckPending);
         EXPECT_EQ(Drop.ResultTime, Owner.Puts[0].ResultTime);
     }
@@ -217,7 +217,7 @@ TEST(FixMeasLine, AFetchDropsAnOwedAcknowledgementOnlyOnceTheOwnerHasRecordedTha
 // the gate until the clock has caught up with the last result's time: that
 // could be hours, and every analysis made meanwhile would be lost. A small
 // correction keeps the 125-second rhythm.
-TEST(FixMeasLine, ClockSetBackDoesNotKeepTheGateShut)
+TEST(PollerLine, ClockSetBackDoesNotKeepTheGateShut)
 {
     TEmulatorConfig Config;
     Config.Interval = std::chrono::milliseconds(1); // a new result whenever asked
@@ -240,7 +240,7 @@ TEST(FixMeasLine, ClockSetBackDoesNotKeepTheGateShut)
 
 // Timing and an owed acknowledgement live in the owner's record, so they
 // carry over into the next run.
-TEST(FixMeasLine, NextRunSendsTheOwedAcknowledgementAndKeepsTheGate)
+TEST(PollerLine, NextRunSendsTheOwedAcknowledgementAndKeepsTheGate)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 1;
@@ -275,7 +275,7 @@ TEST(FixMeasLine, NextRunSendsTheOwedAcknowledgementAndKeepsTheGate)
 // gate open it goes first, pass after pass, and the fetch waits for its
 // echo, but no longer than the 125 s it would have had within a run: an
 // analyzer that never echoes does not stop polling.
-TEST(FixMeasLine, AnAcknowledgementOwedAtTheStartGoesBeforeTheFetchForUpTo125Seconds)
+TEST(PollerLine, AnAcknowledgementOwedAtTheStartGoesBeforeTheFetchForUpTo125Seconds)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 1000;
@@ -303,7 +303,7 @@ TEST(FixMeasLine, AnAcknowledgementOwedAtTheStartGoesBeforeTheFetchForUpTo125Sec
 // reopened: the acknowledgement still owed goes first, and after its echo
 // the next analysis, the same to the byte, is a new one, not the last one
 // sent again.
-TEST(FixMeasLine, AfterALostLineTheOwedAcknowledgementIsSettledBeforeTheFetch)
+TEST(PollerLine, AfterALostLineTheOwedAcknowledgementIsSettledBeforeTheFetch)
 {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
@@ -340,7 +340,7 @@ TEST(FixMeasLine, AfterALostLineTheOwedAcknowledgementIsSettledBeforeTheFetch)
 // it still holds that analysis and sends it again. The poller acknowledges it
 // (the line sees exactly what it saw before) and marks it as no new result.
 // The same bytes after a confirmed acknowledgement are a new analysis.
-TEST(FixMeasLine, TheSameReplyWhileItsAcknowledgementIsOwedIsMarkedRepeated)
+TEST(PollerLine, TheSameReplyWhileItsAcknowledgementIsOwedIsMarkedRepeated)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 3;
@@ -379,7 +379,7 @@ TEST(FixMeasLine, TheSameReplyWhileItsAcknowledgementIsOwedIsMarkedRepeated)
 // acknowledgement the analyzer has never had. The owner is asked again now
 // and then, and once it has the result on disk the acknowledgement goes
 // out, once, and the fetch the gate has let through since follows it.
-TEST(FixMeasLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
+TEST(PollerLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
     TTestOwner Owner;
@@ -409,24 +409,24 @@ TEST(FixMeasLine, TheAcknowledgementWaitsUntilTheOwnerHasTheResultOnDisk)
     EXPECT_FALSE(Owner.Puts[1].AckPending);
 }
 
-TEST(FixMeasLine, DeviceNumberZeroEndsTheRunWithoutSending)
+TEST(PollerLine, DeviceNumberZeroEndsTheRunWithoutSending)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
     TTestOwner Owner;
     Owner.DevNumber = 0;
     Owner.StartOn(Analyzer);
     ASSERT_TRUE(Owner.WaitUntilIdle());
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "Stoping"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "Stopping"}));
     EXPECT_EQ(Owner.GetDevNumberCount, 1);
     EXPECT_TRUE(Analyzer.Events().empty());
-    EXPECT_FALSE(Owner.PortOpenInStoping);
+    EXPECT_FALSE(Owner.PortOpenInStopping);
 }
 
 // The line dies at the acknowledgement of the first result and comes back,
 // a moment later, on the same path (as an adapter does under its by-id
 // name): the run goes on by itself, the acknowledgement still owed goes to
 // the analyzer that came back, and the next result follows the gate.
-TEST(FixMeasLine, LostLineIsReopenedAndPollingGoesOn)
+TEST(PollerLine, LostLineIsReopenedAndPollingGoesOn)
 {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
@@ -450,7 +450,7 @@ TEST(FixMeasLine, LostLineIsReopenedAndPollingGoesOn)
     // Reopening keeps failing while nothing is there.
     QTest::qWait(300);
     EXPECT_TRUE(Owner.Meas.Active());
-    EXPECT_EQ(Owner.StopingCount, 0);
+    EXPECT_EQ(Owner.StoppingCount, 0);
     EXPECT_FALSE(Owner.PortOpen);
 
     First.reset();
@@ -470,15 +470,15 @@ TEST(FixMeasLine, LostLineIsReopenedAndPollingGoesOn)
     EXPECT_TRUE(Owner.Puts[2].AckPending);
     EXPECT_EQ(Second.Fetches(), 1);
     ASSERT_TRUE(Owner.StopAndWait());
-    EXPECT_EQ(Owner.StopingCount, 1);
+    EXPECT_EQ(Owner.StoppingCount, 1);
     EXPECT_FALSE(Owner.StopError);
-    EXPECT_FALSE(Owner.PortOpenInStoping);
+    EXPECT_FALSE(Owner.PortOpenInStopping);
     EXPECT_EQ(Owner.Meas.LinkSnapshot().Phase, TLinkPhase::Off);
 }
 
 // Stop (and closing the program) must not wait out the pause between two
 // attempts to reopen a lost port.
-TEST(FixMeasLine, StopEndsTheWaitForALostPortAtOnce)
+TEST(PollerLine, StopEndsTheWaitForALostPortAtOnce)
 {
     TEmulatorConfig Config;
     Config.VanishAfterFrames = 1;
@@ -488,14 +488,14 @@ TEST(FixMeasLine, StopEndsTheWaitForALostPortAtOnce)
     Owner.StartOn(Analyzer);
     ASSERT_TRUE(WaitFor([&] { return Owner.Meas.LinkSnapshot().Phase == TLinkPhase::PortLost; }));
     ASSERT_TRUE(Owner.StopAndWait(5'000));
-    EXPECT_EQ(Owner.Events.back(), "Stoping");
+    EXPECT_EQ(Owner.Events.back(), "Stopping");
     EXPECT_FALSE(Owner.StopError);
 }
 
 // With the gate shut nothing goes over the line for two minutes; an adapter
 // pulled meanwhile (its device name goes away) shows as lost at once, not at
 // the next fetch.
-TEST(FixMeasLine, AnIdleRunNoticesThatItsDeviceIsGone)
+TEST(PollerLine, AnIdleRunNoticesThatItsDeviceIsGone)
 {
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
@@ -514,7 +514,7 @@ TEST(FixMeasLine, AnIdleRunNoticesThatItsDeviceIsGone)
 
 // What the window is told about each fetch: refused replies by their cause,
 // silence as such, and since when no fetch was answered.
-TEST(FixMeasLine, TheLinkSnapshotTellsRefusedRepliesFromSilence)
+TEST(PollerLine, TheLinkSnapshotTellsRefusedRepliesFromSilence)
 {
     struct Case {
         const char *what;
@@ -554,7 +554,7 @@ TEST(FixMeasLine, TheLinkSnapshotTellsRefusedRepliesFromSilence)
 
 // Stop while the reply is still arriving: the pass ends as usual (result
 // and acknowledgement), then the run.
-TEST(FixMeasLine, StopDuringAFetchTakesEffectAfterThatPass)
+TEST(PollerLine, StopDuringAFetchTakesEffectAfterThatPass)
 {
     TEmulatorConfig Config;
     Config.SplitAt = 10;
@@ -565,13 +565,13 @@ TEST(FixMeasLine, StopDuringAFetchTakesEffectAfterThatPass)
     ASSERT_TRUE(WaitFor([&] { return Analyzer.Fetches() >= 1; }, 15'000));
     Owner.Meas.Stop();
     ASSERT_TRUE(Owner.WaitUntilIdle());
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "PutAck", "Stoping"}));
-    EXPECT_FALSE(Owner.PortOpenInStoping);
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "PutAck", "Stopping"}));
+    EXPECT_FALSE(Owner.PortOpenInStopping);
 }
 
 // A modal box opened on the main thread for something else: the poller's
 // hand-offs go through its nested loop.
-TEST(FixMeasLine, HandOffsRunInsideANestedModalLoop)
+TEST(PollerLine, HandOffsRunInsideANestedModalLoop)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
     TTestOwner Owner;
@@ -598,7 +598,7 @@ TEST(FixMeasLine, HandOffsRunInsideANestedModalLoop)
 
 // The safety net: the component goes while its thread waits for the main
 // thread, which serves nothing meanwhile. No hang; the end handler runs.
-TEST(FixMeasLine, DestroyingAnActiveComponentStopsAndReapsTheThread)
+TEST(PollerLine, DestroyingAnActiveComponentStopsAndReapsTheThread)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
     TTestOwner Owner;
@@ -606,13 +606,13 @@ TEST(FixMeasLine, DestroyingAnActiveComponentStopsAndReapsTheThread)
     ASSERT_TRUE(WaitFor([&] { return Owner.Puts.size() >= 2; }));
     QThread::msleep(100); // the thread is now blocked in a hand-off
     Owner.DestroyPoller();
-    EXPECT_EQ(Owner.Events.back(), "Stoping");
-    EXPECT_EQ(Owner.StopingCount, 1);
+    EXPECT_EQ(Owner.Events.back(), "Stopping");
+    EXPECT_EQ(Owner.StoppingCount, 1);
     EXPECT_FALSE(Owner.PortOpen);
     QCoreApplication::processEvents(); // nothing queued may reach the dead component
 }
 
-TEST(FixMeasLine, DestroyingTheComponentFromItsOwnHandlerIsSafe)
+TEST(PollerLine, DestroyingTheComponentFromItsOwnHandlerIsSafe)
 {
     TEmulatorConfig Config;
     Config.AckFailures = 1000;
@@ -620,10 +620,10 @@ TEST(FixMeasLine, DestroyingTheComponentFromItsOwnHandlerIsSafe)
     TTestOwner Owner;
     Owner.AfterPutResult = [&] { Owner.DestroyPoller(); };
     Owner.StartOn(Analyzer);
-    ASSERT_TRUE(WaitFor([&] { return Owner.StopingCount == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Owner.StoppingCount == 1; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "Stoping"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "Stopping"}));
     // The owner never saw the result go through, so it was not acknowledged.
     EXPECT_EQ(Analyzer.Acks(), 0);
 }
@@ -631,17 +631,17 @@ TEST(FixMeasLine, DestroyingTheComponentFromItsOwnHandlerIsSafe)
 // An owner's handler that throws must not unwind through Qt's event
 // dispatch; the run ends as after a port error, and what the owner failed to
 // take is not acknowledged.
-TEST(FixMeasLine, HandlerThatThrowsEndsTheRunWithoutAcknowledging)
+TEST(PollerLine, HandlerThatThrowsEndsTheRunWithoutAcknowledging)
 {
     Emulator::PtyAnalyzer Analyzer(TEmulatorConfig{});
     TTestOwner Owner;
     Owner.AfterPutResult = [] { throw std::runtime_error("journal is full"); };
     Owner.StartOn(Analyzer);
     ASSERT_TRUE(Owner.WaitUntilIdle());
-    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "Stoping"}));
+    EXPECT_EQ(Owner.Events, (Strings{"Starting", "GetDevNumber", "PutResult", "Stopping"}));
     EXPECT_FALSE(Owner.StopError);
     EXPECT_EQ(Analyzer.Acks(), 0);
-    EXPECT_FALSE(Owner.PortOpenInStoping);
+    EXPECT_FALSE(Owner.PortOpenInStopping);
 }
 
 } // namespace

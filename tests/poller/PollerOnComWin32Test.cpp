@@ -4,7 +4,7 @@
 // --windows). The protocol's rules are tried on Linux with an emulator per
 // test; here it is the platform under them.
 
-#include "FixMeas.h"
+#include "Poller.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +14,16 @@
 
 namespace {
 
-TEST(FixMeasOnCom, ResultAndAcknowledgementThenStop)
+TEST(PollerOnCom, ResultAndAcknowledgementThenStop)
 {
     const char *port = std::getenv("NIVARA_TEST_ANALYZER");
     if (!port || !*port)
         GTEST_SKIP() << "NIVARA_TEST_ANALYZER is not set; scripts/test --windows sets it";
-    std::vector<TFixMeasResult> puts;
+    std::vector<TMeasResult> puts;
     bool stopped = false, stopError = true, openFailed = false;
     {
-        TFixMeas meas;
-        TFixMeasResult state{};
+        TPoller meas;
+        TMeasResult state{};
         meas.OnGetDevNumber = [&](QObject *) {
             state.DevNumber = 1;
             meas.SetMeasResult(state);
@@ -33,11 +33,11 @@ TEST(FixMeasOnCom, ResultAndAcknowledgementThenStop)
             puts.push_back(state);
         };
         meas.OnErrorOpenPort = [&](QObject *) { openFailed = true; };
-        meas.OnStoping = [&](QObject *, bool Error) {
+        meas.OnStopping = [&](QObject *, bool Error) {
             stopped = true;
             stopError = Error;
         };
-        meas.SetPort(QString::fromLatin1(port));
+        meas.SetPortName(QString::fromLatin1(port));
         meas.Start();
         ASSERT_TRUE(WaitFor([&] { return puts.size() >= 2 || !meas.Active(); }));
         meas.Stop();

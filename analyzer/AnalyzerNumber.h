@@ -22,21 +22,21 @@ inline constexpr const char *kInvalidFPText = "Invalid FP format";
 // a 39-bit fraction, least significant byte first, with the sign in the top
 // bit of r5. Every value of it is exact in a double, so both directions of
 // conversion are exact for every value the analyzer can send.
-struct Real6 {
+struct TReal6 {
     std::array<uint8_t, 6> Bytes{};
 
     // Throws std::range_error for a magnitude of 2^127 or more and for NaN or
     // infinity. Magnitudes below 2^-128 become zero; anything that needs more
     // than 40 significant bits is rounded to nearest, ties to even.
-    static Real6 FromFloat(long double value);
+    static TReal6 FromFloat(long double value);
     long double ToFloat() const;
     double ToDouble() const { return static_cast<double>(ToFloat()); }
 
     bool IsZero() const { return Bytes[0] == 0; }
     // Byte-wise: two encodings of zero with different leftovers differ.
-    bool operator==(const Real6 &) const = default;
+    bool operator==(const TReal6 &) const = default;
 };
-static_assert(sizeof(Real6) == 6, "Real6 is stored as six bytes");
+static_assert(sizeof(TReal6) == 6, "TReal6 is stored as six bytes");
 
 // An FP8 field: eight bytes in arrival order, each carrying one hexadecimal
 // digit of the FP word in its low nibble, least significant digit first.
@@ -45,7 +45,7 @@ using TFP8Field = std::array<uint8_t, 8>;
 // Decoders. Raise EConvertError "Invalid FP format" for a non-zero word
 // without its integer bit, and (FP8 only) "Invalid FP8 format" for a byte
 // below 0x7F.
-Real6 FPToReal6(uint32_t word);
+TReal6 FPToReal6(uint32_t word);
 long double FPToFloat(uint32_t word);
 uint32_t FP8ToFP(std::span<const uint8_t, 8> field);
 long double FP8ToFloat(std::span<const uint8_t, 8> field);

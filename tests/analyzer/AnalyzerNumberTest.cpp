@@ -1,4 +1,4 @@
-#include "FPConvert.h"
+#include "AnalyzerNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST_P(FP8DecodeTest, DecodesOrRejects)
     const long double v = FP8ToFloat(c.field);
     EXPECT_EQ(v, c.value);
     EXPECT_FALSE(std::signbit(v) && v == 0) << "zero must come out positive";
-    // The same number through Real6 and a double, both exact.
+    // The same number through TReal6 and a double, both exact.
     EXPECT_EQ(FPToReal6(c.word).ToFloat(), c.value);
     EXPECT_EQ(static_cast<long double>(FPToReal6(c.word).ToDouble()), c.value);
 }
@@ -94,25 +94,25 @@ TEST(FPConvert, Real6RoundTripsEveryKindOfValue)
                                   std::ldexp(1.0L, -128),
                                   std::ldexp(1.0L, 126) * 1.5L};
     for (long double v : values) {
-        const Real6 r = Real6::FromFloat(v);
+        const TReal6 r = TReal6::FromFloat(v);
         const long double back = r.ToFloat();
         // Exact for anything with at most 40 significant bits, within half
         // a unit of the 39-bit fraction otherwise.
         EXPECT_NEAR(static_cast<double>(back), static_cast<double>(v), std::fabs(static_cast<double>(v)) * 0x1p-40)
             << static_cast<double>(v);
-        EXPECT_EQ(Real6::FromFloat(back), r);
+        EXPECT_EQ(TReal6::FromFloat(back), r);
     }
-    EXPECT_EQ(Real6::FromFloat(3.44999980926513671875L), FPToReal6(0x016E6666));
-    EXPECT_EQ(Real6::FromFloat(-0.0L), Real6{});
-    EXPECT_EQ(Real6::FromFloat(std::ldexp(1.0L, -130)), Real6{}) << "underflow is zero";
-    EXPECT_THROW(Real6::FromFloat(std::ldexp(1.0L, 127)), std::range_error);
-    EXPECT_THROW(Real6::FromFloat(NAN), std::range_error);
-    EXPECT_THROW(Real6::FromFloat(INFINITY), std::range_error);
+    EXPECT_EQ(TReal6::FromFloat(3.44999980926513671875L), FPToReal6(0x016E6666));
+    EXPECT_EQ(TReal6::FromFloat(-0.0L), TReal6{});
+    EXPECT_EQ(TReal6::FromFloat(std::ldexp(1.0L, -130)), TReal6{}) << "underflow is zero";
+    EXPECT_THROW(TReal6::FromFloat(std::ldexp(1.0L, 127)), std::range_error);
+    EXPECT_THROW(TReal6::FromFloat(NAN), std::range_error);
+    EXPECT_THROW(TReal6::FromFloat(INFINITY), std::range_error);
 }
 
 TEST(FPConvert, Real6ZeroExponentIgnoresOtherBytes)
 {
-    Real6 r;
+    TReal6 r;
     r.Bytes = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(r.ToFloat(), 0.0L);
     EXPECT_FALSE(std::signbit(r.ToFloat()));

@@ -1,4 +1,4 @@
-#include "FPConvert.h"
+#include "AnalyzerNumber.h"
 
 #include <cmath>
 
@@ -33,11 +33,11 @@ void Normalize(long double magnitude, int bits, uint64_t &significand, int &expo
 
 } // namespace
 
-Real6 Real6::FromFloat(long double value)
+TReal6 TReal6::FromFloat(long double value)
 {
     if (!std::isfinite(value))
-        throw std::range_error("Real6: not a finite number");
-    Real6 r;
+        throw std::range_error("TReal6: not a finite number");
+    TReal6 r;
     if (value == 0)
         return r;
     uint64_t significand = 0;
@@ -45,7 +45,7 @@ Real6 Real6::FromFloat(long double value)
     Normalize(std::fabs(value), kReal6FractionBits, significand, exponent);
     const int biased = exponent + kReal6Bias;
     if (biased > 0xFF)
-        throw std::range_error("Real6: value out of range");
+        throw std::range_error("TReal6: value out of range");
     if (biased < 1)
         return r; // underflow: zero
     uint64_t bits = significand & kReal6FractionMask;
@@ -57,7 +57,7 @@ Real6 Real6::FromFloat(long double value)
     return r;
 }
 
-long double Real6::ToFloat() const
+long double TReal6::ToFloat() const
 {
     if (Bytes[0] == 0)
         return 0.0L; // a negative sign is lost
@@ -71,9 +71,9 @@ long double Real6::ToFloat() const
     return negative ? -magnitude : magnitude;
 }
 
-Real6 FPToReal6(uint32_t word)
+TReal6 FPToReal6(uint32_t word)
 {
-    Real6 r;
+    TReal6 r;
     if (word == 0)
         return r;
     if ((word & kFPIntegerBit) == 0)

@@ -1,4 +1,4 @@
-#include "FixMeas.h"
+#include "Poller.h"
 
 #include "ComPort.h"
 #include "SerialPortList.h"

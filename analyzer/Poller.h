@@ -4,9 +4,9 @@
 // active, one polling thread that talks to the analyzer over its own port and
 // reaches the main thread only by synchronous hand-off.
 
+#include "AnalyzerNumber.h"
 #include "AnalyzerProtocol.h"
 #include "ComLine.h"
-#include "FPConvert.h"
 #include "LinkMonitor.h"
 #include "MainThreadCall.h"
 #include "PortOpenFailure.h"
@@ -30,11 +30,11 @@
 // The record the component and its owner copy to each other whole. All zeros
 // is the starting state: no device, no result, no acknowledgement owed, and a
 // reference time so old that the first pass fetches at once.
-struct TFixMeasResult {
+struct TMeasResult {
     uint16_t DevNumber = 0; // device to poll; in a result, the device polled
     uint16_t Status = 0;    // status word; 0 for replies of fewer than 12 values
     uint8_t GroupNumber = 0;
-    std::array<Real6, AnalyzerProtocol::kMaxValues> Values{}; // first ValueCount belong to the result
+    std::array<TReal6, AnalyzerProtocol::kMaxValues> Values{}; // first ValueCount belong to the result
     double ResultTime = 0;   // when the reply was accepted: days since 1899-12-30, local time
     uint8_t ValueCount = 0;  // 4, 6, 7 or 12; 0 before the first result
     bool AckPending = false; // accepted, not yet acknowledged by the analyzer
@@ -44,8 +44,8 @@ struct TFixMeasResult {
     // acknowledged like any other, but it is no new result.
     bool Repeated = false;
 };
-static_assert(std::is_trivially_copyable_v<TFixMeasResult> && std::is_standard_layout_v<TFixMeasResult>,
-              "TFixMeasResult is copied whole as one value");
+static_assert(std::is_trivially_copyable_v<TMeasResult> && std::is_standard_layout_v<TMeasResult>,
+              "TMeasResult is copied whole as one value");
 
 // What a polling run needs of its port: the line, and opening and closing it.
 // Open throws when the device cannot be opened; Close is harmless on a port
@@ -76,10 +76,10 @@ double CurrentLocalDateTime();
 using TMonotonicClock = std::function<TLinkInstant()>;
 TLinkInstant CurrentMonotonicTime();
 
-// One polling run. Created by TFixMeas::Start on the main thread, it owns the
+// One polling run. Created by TPoller::Start on the main thread, it owns the
 // port and the thread that runs the passes; the component joins and deletes
 // it when the run has ended.
-class TFixMeasThread {
+class TPollThread {
 public:
     // What a pass carries across its hand-offs. The polling thread writes it
     // between hand-offs; the main thread touches it only inside them, while
@@ -109,12 +109,12 @@ public:
         std::function<void()> Terminated;   // posted to the main thread when the body has returned
     };
 
-    TFixMeasThread(const QString &PortName, const TPollPortFactory &PortFactory, TLocalClock Clock,
-                   TMonotonicClock MonotonicClock, TLinkMonitor &Link, std::chrono::milliseconds ReconnectInterval);
-    ~TFixMeasThread(); // joins
+    TPollThread(const QString &PortName, const TPollPortFactory &PortFactory, TLocalClock Clock,
+                TMonotonicClock MonotonicClock, TLinkMonitor &Link, std::chrono::milliseconds ReconnectInterval);
+    ~TPollThread(); // joins
 
-    TFixMeasThread(const TFixMeasThread &) = delete;
-    TFixMeasThread &operator=(const TFixMeasThread &) = delete;
+    TPollThread(const TPollThread &) = delete;
+    TPollThread &operator=(const TPollThread &) = delete;
 
     // Main thread, once: binds the callbacks and lets the thread run.
     void Resume(TBindings Bindings);
@@ -200,7 +200,7 @@ using TStopEvent = std::function<void(QObject *Sender, bool Error)>;
 // Answers whether what the owner was handed is on disk.
 using TSecureEvent = std::function<bool(QObject *Sender)>;
 
-class TFixMeas : public QObject {
+class TPoller : public QObject {
     Q_OBJECT
 public:
     // More than this since the last accepted reply opens the gate for a fetch
@@ -223,12 +223,12 @@ public:
     // acknowledgement it drops is recorded as dropped.
     static constexpr std::chrono::milliseconds kSecureRetryInterval{1000};
 
-    explicit TFixMeas(QObject *Owner = nullptr);
+    explicit TPoller(QObject *Owner = nullptr);
     // Stops an active run and waits for its thread; the end handler runs
-    // (OnStoping fires) before the component is gone. Hand-offs the thread is
+    // (OnStopping fires) before the component is gone. Hand-offs the thread is
     // still waiting for are released unserved, and nothing the owner did not
     // receive is acknowledged.
-    ~TFixMeas() override;
+    ~TPoller() override;
 
     void Start();
     // Asks the run to end after the pass in progress; the end handler
@@ -245,10 +245,10 @@ public:
     bool InsideHandOff() const { return FPollThread && FPollThread->ServingHandOff(); }
 
     bool Active() const { return FActive; }
-    QString Port() const { return FPort; }
-    void SetPort(const QString &Port) { FPort = Port; }
-    const TFixMeasResult &MeasResult() const { return FMeasResult; }
-    void SetMeasResult(const TFixMeasResult &Result) { FMeasResult = Result; }
+    QString PortName() const { return FPortName; }
+    void SetPortName(const QString &Name) { FPortName = Name; }
+    const TMeasResult &MeasResult() const { return FMeasResult; }
+    void SetMeasResult(const TMeasResult &Result) { FMeasResult = Result; }
     // The bytes of the last accepted reply (empty before the first). The owner
     // keeps them with its record, so that after a restart SetLastReply (with
     // SetMeasResult) lets the analysis whose acknowledgement is still owed be
@@ -260,7 +260,7 @@ public:
         FLastReplyDropped = false;
     }
     // The running thread; null when no run is active.
-    TFixMeasThread *PollThread() const { return FPollThread.get(); }
+    TPollThread *PollThread() const { return FPollThread.get(); }
     // The link as the polling thread last saw it; any thread.
     TLinkSnapshot LinkSnapshot() const { return FLink.Snapshot(); }
     // The clock the runs keep time by (the snapshot's times of results are on it).
@@ -276,7 +276,7 @@ public:
 
     // Events; each fires only when assigned.
     TNotifyEvent OnStarting;
-    TStopEvent OnStoping;
+    TStopEvent OnStopping;
     TNotifyEvent OnGetDevNumber;
     TNotifyEvent OnPutResult;
     TNotifyEvent OnErrorOpenPort;
@@ -296,7 +296,7 @@ public:
 
 protected:
     virtual void DoStarting();
-    virtual void DoStoping(bool Error);
+    virtual void DoStopping(bool Error);
     virtual void DoGetDevNumber();
     virtual void DoPutResult();
     virtual bool DoSecureResult();
@@ -315,10 +315,10 @@ private:
     // The hand-off of DropAck: the owner's answer into the pass state.
     void DropOwed();
 
-    QString FPort = QStringLiteral("COM1");
+    QString FPortName = QStringLiteral("COM1");
     bool FActive = false;
     bool FEnding = false; // the end handler has begun
-    TFixMeasResult FMeasResult{};
+    TMeasResult FMeasResult{};
     // The bytes of the last accepted reply, across runs, to recognise the
     // same analysis sent again while its acknowledgement is still owed.
     std::vector<uint8_t> FLastReply;
@@ -326,7 +326,7 @@ private:
     // more, but the analyzer may still hold that analysis and send it again.
     bool FLastReplyDropped = false;
     TLinkMonitor FLink; // before the thread, which writes it
-    std::unique_ptr<TFixMeasThread> FPollThread;
+    std::unique_ptr<TPollThread> FPollThread;
     TLocalClock FClock = CurrentLocalDateTime;
     TMonotonicClock FMonotonicClock = CurrentMonotonicTime;
     TPollPortFactory FPortFactory = CreatePollComPort;

@@ -1,4 +1,4 @@
-#include "FixMeas.h"
+#include "Poller.h"
 
 #include "ComPort.h"
 #include "RecordTime.h"
@@ -58,19 +58,19 @@ constexpr std::chrono::seconds kPresenceCheckInterval{1};
 } // namespace
 
 // ---------------------------------------------------------------------------
-// TFixMeasThread
+// TPollThread
 
-TFixMeasThread::TFixMeasThread(const QString &PortName, const TPollPortFactory &PortFactory, TLocalClock Clock,
-                               TMonotonicClock MonotonicClock, TLinkMonitor &Link,
-                               std::chrono::milliseconds ReconnectInterval)
+TPollThread::TPollThread(const QString &PortName, const TPollPortFactory &PortFactory, TLocalClock Clock,
+                         TMonotonicClock MonotonicClock, TLinkMonitor &Link,
+                         std::chrono::milliseconds ReconnectInterval)
     : FClock(std::move(Clock))
     , FMonotonicClock(std::move(MonotonicClock))
     , FLink(Link)
     , FReconnectInterval(ReconnectInterval)
 {
-    FOpenFailure.Port = PortName.toStdString();
+    FOpenFailure.PortName = PortName.toStdString();
     // A port that cannot be created or configured ends the run as soon as it
-    // starts; the owner learns of it from OnStoping's Error alone.
+    // starts; the owner learns of it from OnStopping's Error alone.
     try {
         FPort = PortFactory(PortName);
         if (!FPort)
@@ -81,18 +81,18 @@ TFixMeasThread::TFixMeasThread(const QString &PortName, const TPollPortFactory &
     }
 }
 
-TFixMeasThread::~TFixMeasThread()
+TPollThread::~TPollThread()
 {
     Join();
 }
 
-void TFixMeasThread::Resume(TBindings Bindings)
+void TPollThread::Resume(TBindings Bindings)
 {
     FBindings = std::move(Bindings);
     FThread = std::thread([this] { Execute(); });
 }
 
-void TFixMeasThread::RequestTermination()
+void TPollThread::RequestTermination()
 {
     {
         std::lock_guard Lock(FWakeMutex);
@@ -101,26 +101,26 @@ void TFixMeasThread::RequestTermination()
     FWake.notify_all();
 }
 
-void TFixMeasThread::Cancel()
+void TPollThread::Cancel()
 {
     RequestTermination();
     FHandOff.Cancel();
 }
 
-void TFixMeasThread::Join()
+void TPollThread::Join()
 {
     if (FThread.joinable())
         FThread.join();
 }
 
-bool TFixMeasThread::HandOff(const std::function<void()> &Fn)
+bool TPollThread::HandOff(const std::function<void()> &Fn)
 {
     return FHandOff.Call(Fn);
 }
 
 // No failure leaves the thread: each step below catches its own, and the
-// owner learns of the end through OnStoping.
-void TFixMeasThread::Execute()
+// owner learns of the end through OnStopping.
+void TPollThread::Execute()
 {
     if (!FErrorFlag) {
         if (OpenPort())
@@ -133,7 +133,7 @@ void TFixMeasThread::Execute()
     FBindings.Terminated();
 }
 
-bool TFixMeasThread::OpenPort()
+bool TPollThread::OpenPort()
 {
     try {
         FPort->Open();
@@ -153,13 +153,13 @@ bool TFixMeasThread::OpenPort()
 }
 
 // For the status bar's tooltip: why the port did not open.
-void TFixMeasThread::NotePortError(const std::exception &Error)
+void TPollThread::NotePortError(const std::exception &Error)
 {
     FLink.Update([Text = PortErrorText(Error)](TLinkSnapshot &Link) { Link.LastPortError = Text; });
 }
 
 // The owner shows its message; the run ends once it is closed.
-void TFixMeasThread::ReportOpenFailure()
+void TPollThread::ReportOpenFailure()
 {
     try {
         HandOff(FBindings.ErrorOpenPort);
@@ -170,7 +170,7 @@ void TFixMeasThread::ReportOpenFailure()
     RequestTermination();
 }
 
-void TFixMeasThread::RunPasses()
+void TPollThread::RunPasses()
 {
     FLineOpenedAt = FMonotonicClock();
     FLink.Update([](TLinkSnapshot &Link) { Link.Phase = TLinkPhase::Polling; });
@@ -189,7 +189,7 @@ void TFixMeasThread::RunPasses()
     }
 }
 
-void TFixMeasThread::Reconnect(const std::string &Error)
+void TPollThread::Reconnect(const std::string &Error)
 {
     CloseQuietly();
     const TLinkInstant LostAt = FMonotonicClock();
@@ -218,7 +218,7 @@ void TFixMeasThread::Reconnect(const std::string &Error)
 }
 
 // A dead device may refuse even this; the descriptor is released all the same.
-void TFixMeasThread::CloseQuietly()
+void TPollThread::CloseQuietly()
 {
     try {
         FPort->Close();
@@ -226,13 +226,13 @@ void TFixMeasThread::CloseQuietly()
     }
 }
 
-void TFixMeasThread::ClosePort()
+void TPollThread::ClosePort()
 {
     CloseQuietly(); // also after a failed open: an open that failed late may hold the device
     FPort.reset();  // the device is free before the owner hears of the end
 }
 
-void TFixMeasThread::Pass()
+void TPollThread::Pass()
 {
     // A refused hand-off means the component is going away: end without
     // touching the line again, so that nothing the owner has not received is
@@ -253,7 +253,7 @@ void TFixMeasThread::Pass()
         // The owner answers inside the hand-off whether it has the result
         // on disk; until it has, the analyzer keeps it.
         FPass.Secured = false;
-        FNextSecureAttempt = std::chrono::steady_clock::now() + TFixMeas::kSecureRetryInterval;
+        FNextSecureAttempt = std::chrono::steady_clock::now() + TPoller::kSecureRetryInterval;
         Served = HandOff(FBindings.PutResult);
     } else if (Served && FPass.AckPending && !FPass.Secured && SecureRetryDue()) {
         Served = HandOff(FBindings.SecureResult);
@@ -293,12 +293,12 @@ void TFixMeasThread::Pass()
         IdleWait();
 }
 
-bool TFixMeasThread::FetchResult(bool &Sent, bool &Served)
+bool TPollThread::FetchResult(bool &Sent, bool &Served)
 {
     FPass.RxBuffer.fill(0);
     // The gate goes by the record's wall-clock times; the silence that may
     // follow is measured on the monotonic clock.
-    if (TFixMeas::GateShut(TFixMeas::GateElapsedMs(FClock(), FPass.LastTime)) || HoldFetchForOwedAck())
+    if (TPoller::GateShut(TPoller::GateElapsedMs(FClock(), FPass.LastTime)) || HoldFetchForOwedAck())
         return false;
     // An acknowledgement still owed is dropped by the next fetch, but not
     // one held back: the analyzer has never had it, and the owner asks
@@ -341,11 +341,11 @@ bool TFixMeasThread::FetchResult(bool &Sent, bool &Served)
 // acknowledgement (the analyzer echoes it whether it took it before or takes
 // it now), though no longer than the 125 s it would have had within a run,
 // so that an analyzer that never echoes does not stop polling.
-bool TFixMeasThread::HoldFetchForOwedAck()
+bool TPollThread::HoldFetchForOwedAck()
 {
     if (!FPass.AckPending)
         FOwedAckInDoubt = false; // echoed, or nothing was owed
-    const auto Window = std::chrono::milliseconds(static_cast<long long>(TFixMeas::kFetchIntervalMs));
+    const auto Window = std::chrono::milliseconds(static_cast<long long>(TPoller::kFetchIntervalMs));
     if (FOwedAckInDoubt && FMonotonicClock() - FLineOpenedAt > Window)
         FOwedAckInDoubt = false; // never echoed: the fetch drops it, as within a run
     return FOwedAckInDoubt;
@@ -359,7 +359,7 @@ bool TFixMeasThread::HoldFetchForOwedAck()
 // (the acknowledgement keeps going out, and its echo settles it too), and
 // the owner is asked again about once a second: each attempt may cost it
 // several writes.
-bool TFixMeasThread::RecordDroppedAck(bool &Served)
+bool TPollThread::RecordDroppedAck(bool &Served)
 {
     const auto Now = std::chrono::steady_clock::now();
     if (Now < FNextDropAttempt)
@@ -370,34 +370,34 @@ bool TFixMeasThread::RecordDroppedAck(bool &Served)
         return false;
     }
     if (!FPass.DropRecorded) {
-        FNextDropAttempt = Now + TFixMeas::kSecureRetryInterval;
+        FNextDropAttempt = Now + TPoller::kSecureRetryInterval;
         return false;
     }
     FPass.AckPending = false;
     return true;
 }
 
-bool TFixMeasThread::AckResult()
+bool TPollThread::AckResult()
 {
     return AnalyzerProtocol::AckResult(*FPort, FAddress);
 }
 
-bool TFixMeasThread::SecureRetryDue()
+bool TPollThread::SecureRetryDue()
 {
     const auto Now = std::chrono::steady_clock::now();
     if (Now < FNextSecureAttempt)
         return false;
-    FNextSecureAttempt = Now + TFixMeas::kSecureRetryInterval;
+    FNextSecureAttempt = Now + TPoller::kSecureRetryInterval;
     return true;
 }
 
-void TFixMeasThread::IdleWait()
+void TPollThread::IdleWait()
 {
-    if (!WaitOrTerminated(std::chrono::milliseconds(TFixMeas::kIdleWaitMs)))
+    if (!WaitOrTerminated(std::chrono::milliseconds(TPoller::kIdleWaitMs)))
         CheckPresence();
 }
 
-bool TFixMeasThread::WaitOrTerminated(std::chrono::milliseconds Duration)
+bool TPollThread::WaitOrTerminated(std::chrono::milliseconds Duration)
 {
     std::unique_lock Lock(FWakeMutex);
     return FWake.wait_for(Lock, Duration, [this] { return FTerminated.load(); });
@@ -405,7 +405,7 @@ bool TFixMeasThread::WaitOrTerminated(std::chrono::milliseconds Duration)
 
 // While the gate is shut nothing goes over the line for two minutes; a
 // device that has gone is noticed here instead of at the next fetch.
-void TFixMeasThread::CheckPresence()
+void TPollThread::CheckPresence()
 {
     const auto Now = std::chrono::steady_clock::now();
     if (Now < FNextPresenceCheck)
@@ -416,28 +416,28 @@ void TFixMeasThread::CheckPresence()
 }
 
 // ---------------------------------------------------------------------------
-// TFixMeas
+// TPoller
 
-double TFixMeas::GateElapsedMs(double Now, double Reference)
+double TPoller::GateElapsedMs(double Now, double Reference)
 {
     return std::round((Now - Reference) * 86'400'000.0);
 }
 
-bool TFixMeas::GateShut(double ElapsedMs)
+bool TPoller::GateShut(double ElapsedMs)
 {
     return std::fabs(ElapsedMs) <= kFetchIntervalMs;
 }
 
-TFixMeas::TFixMeas(QObject *Owner) : QObject(Owner)
+TPoller::TPoller(QObject *Owner) : QObject(Owner)
 {
     // By pointer to member, so that a rename fails to compile. (invokeMethod's
     // functor form would make its slot object on the polling thread and hand
     // it over inside Qt, out of the thread sanitizer's sight; this one is made
     // and called on the main thread.)
-    connect(this, &TFixMeas::PollThreadEnded, this, &TFixMeas::ThreadTerminated, Qt::QueuedConnection);
+    connect(this, &TPoller::PollThreadEnded, this, &TPoller::ThreadTerminated, Qt::QueuedConnection);
 }
 
-TFixMeas::~TFixMeas()
+TPoller::~TPoller()
 {
     if (!FPollThread)
         return;
@@ -449,7 +449,7 @@ TFixMeas::~TFixMeas()
     if (!FEnding) {
         FEnding = true;
         try {
-            TFixMeas::DoStoping(FPollThread->ErrorFlag());
+            TPoller::DoStopping(FPollThread->ErrorFlag());
         } catch (...) {
             // Nowhere to report it from a destructor.
         }
@@ -458,11 +458,11 @@ TFixMeas::~TFixMeas()
     FPollThread.reset();
 }
 
-void TFixMeas::Start()
+void TPoller::Start()
 {
     if (FActive)
         return;
-    QPointer<TFixMeas> Self(this);
+    QPointer<TPoller> Self(this);
     DoStarting();
     if (!Self || FActive) // gone, or started from inside the handler
         return;
@@ -473,9 +473,9 @@ void TFixMeas::Start()
         Link.Phase = TLinkPhase::Opening;
     });
     FPollThread =
-        std::make_unique<TFixMeasThread>(FPort, FPortFactory, FClock, FMonotonicClock, FLink, FReconnectInterval);
+        std::make_unique<TPollThread>(FPortName, FPortFactory, FClock, FMonotonicClock, FLink, FReconnectInterval);
 
-    TFixMeasThread::TBindings Bindings;
+    TPollThread::TBindings Bindings;
     Bindings.ErrorOpenPort = [this] { DoErrorOpenPort(); };
     Bindings.GetDevNumber = [this] { DoGetDevNumber(); };
     Bindings.PutResult = [this] { DoPutResult(); };
@@ -488,7 +488,7 @@ void TFixMeas::Start()
         // No thread could be had: the run ends as one whose port failed.
         FEnding = true;
         FLink.Update([](TLinkSnapshot &Link) { Link.Phase = TLinkPhase::Off; });
-        DoStoping(true);
+        DoStopping(true);
         if (!Self)
             return;
         FActive = false;
@@ -496,64 +496,64 @@ void TFixMeas::Start()
     }
 }
 
-void TFixMeas::Stop()
+void TPoller::Stop()
 {
     if (FActive && FPollThread)
         FPollThread->RequestTermination();
 }
 
-void TFixMeas::Cancel()
+void TPoller::Cancel()
 {
     if (FActive && FPollThread)
         FPollThread->Cancel();
 }
 
-void TFixMeas::ThreadTerminated()
+void TPoller::ThreadTerminated()
 {
     if (!FPollThread || FEnding)
         return;
     FPollThread->Join(); // the body has returned; this only reaps it
     FEnding = true;
-    QPointer<TFixMeas> Self(this);
-    DoStoping(FPollThread->ErrorFlag());
+    QPointer<TPoller> Self(this);
+    DoStopping(FPollThread->ErrorFlag());
     if (!Self)
         return;
     FActive = false;
     FPollThread.reset();
 }
 
-void TFixMeas::DoStarting()
+void TPoller::DoStarting()
 {
     if (OnStarting)
         OnStarting(this);
 }
 
-void TFixMeas::DoStoping(bool Error)
+void TPoller::DoStopping(bool Error)
 {
-    if (OnStoping)
-        OnStoping(this, Error);
+    if (OnStopping)
+        OnStopping(this, Error);
 }
 
-void TFixMeas::DoGetDevNumber()
+void TPoller::DoGetDevNumber()
 {
-    QPointer<TFixMeas> Self(this);
+    QPointer<TPoller> Self(this);
     if (OnGetDevNumber)
         OnGetDevNumber(this);
     if (!Self || !FPollThread)
         return;
     // The thread's timing and acknowledgement state come from the owner's
     // record every pass, so they carry over from one run to the next.
-    TFixMeasThread::TPassState &Pass = FPollThread->PassState();
+    TPollThread::TPassState &Pass = FPollThread->PassState();
     Pass.DevNumber = FMeasResult.DevNumber;
     Pass.LastTime = FMeasResult.ResultTime;
     Pass.AckPending = FMeasResult.AckPending;
 }
 
-void TFixMeas::DoPutResult()
+void TPoller::DoPutResult()
 {
     if (!FPollThread)
         return;
-    const TFixMeasThread::TPassState &Pass = FPollThread->PassState();
+    const TPollThread::TPassState &Pass = FPollThread->PassState();
     if (Pass.AckPending) { // a reply has just been accepted
         const int Count = Pass.ValueCount;
         const auto Bytes =
@@ -576,7 +576,7 @@ void TFixMeas::DoPutResult()
     }
     FMeasResult.AckPending = Pass.AckPending;
     const bool Accepted = Pass.AckPending;
-    QPointer<TFixMeas> Self(this);
+    QPointer<TPoller> Self(this);
     if (OnPutResult)
         OnPutResult(this);
     // A reply just accepted: may the analyzer be acknowledged?
@@ -584,27 +584,27 @@ void TFixMeas::DoPutResult()
         SecureOwed();
 }
 
-bool TFixMeas::DoSecureResult()
+bool TPoller::DoSecureResult()
 {
     return OnSecureResult ? OnSecureResult(this) : true;
 }
 
-void TFixMeas::SecureOwed()
+void TPoller::SecureOwed()
 {
-    QPointer<TFixMeas> Self(this);
+    QPointer<TPoller> Self(this);
     const bool Secured = DoSecureResult();
     if (Self && FPollThread)
         FPollThread->PassState().Secured = Secured;
 }
 
-bool TFixMeas::DoDropAck()
+bool TPoller::DoDropAck()
 {
     return OnDropAck ? OnDropAck(this) : true;
 }
 
-void TFixMeas::DropOwed()
+void TPoller::DropOwed()
 {
-    QPointer<TFixMeas> Self(this);
+    QPointer<TPoller> Self(this);
     FMeasResult.AckPending = false;
     const bool Recorded = DoDropAck();
     if (!Self || !FPollThread)
@@ -616,7 +616,7 @@ void TFixMeas::DropOwed()
     FPollThread->PassState().DropRecorded = Recorded;
 }
 
-void TFixMeas::DoErrorOpenPort()
+void TPoller::DoErrorOpenPort()
 {
     if (OnErrorOpenPort)
         OnErrorOpenPort(this);
