@@ -12,7 +12,7 @@ bool FollowsAppendedRow(const TGridFollowView &View)
     return !View.EditorOpen && View.ScrollPosition >= View.ScrollMaximum;
 }
 
-void FollowAppendedRows(TColorStringGrid &Grid)
+void FollowAppendedRows(TJournalGrid &Grid)
 {
     QAbstractItemModel *model = Grid.model();
     // Decided before the row exists: afterwards the end has moved away.

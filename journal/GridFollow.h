@@ -4,7 +4,7 @@
 // end; an operator reading older rows or typing a label keeps the view and
 // the editor where they are.
 
-class TColorStringGrid;
+class TJournalGrid;
 
 // What the grid shows when a row is about to be appended.
 struct TGridFollowView {
@@ -17,4 +17,4 @@ struct TGridFollowView {
 bool FollowsAppendedRow(const TGridFollowView &View);
 
 // Applies FollowsAppendedRow to every row the grid's model appends at its end.
-void FollowAppendedRows(TColorStringGrid &Grid);
+void FollowAppendedRows(TJournalGrid &Grid);

@@ -20,9 +20,9 @@ constexpr int GridLineWidth = 1;
 } // namespace
 
 // Paints data cells through the grid and reports the editor's opening.
-class ColorGridDelegate : public QStyledItemDelegate {
+class TJournalGridDelegate : public QStyledItemDelegate {
 public:
-    explicit ColorGridDelegate(TColorStringGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+    explicit TJournalGridDelegate(TJournalGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -60,13 +60,13 @@ public:
     }
 
 private:
-    TColorStringGrid *FGrid;
+    TJournalGrid *FGrid;
 };
 
 // The caption row, painted like the other fixed cells.
-class ColorGridHeader : public QHeaderView {
+class TJournalGridHeader : public QHeaderView {
 public:
-    explicit ColorGridHeader(TColorStringGrid *grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
+    explicit TJournalGridHeader(TJournalGrid *grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
@@ -83,13 +83,13 @@ protected:
     }
 
 private:
-    TColorStringGrid *FGrid;
+    TJournalGrid *FGrid;
 };
 
-TColorStringGrid::TColorStringGrid(QWidget *parent) : QTableView(parent)
+TJournalGrid::TJournalGrid(QWidget *parent) : QTableView(parent)
 {
-    setHorizontalHeader(new ColorGridHeader(this));
-    setItemDelegate(new ColorGridDelegate(this));
+    setHorizontalHeader(new TJournalGridHeader(this));
+    setItemDelegate(new TJournalGridDelegate(this));
 
     QHeaderView *rows = verticalHeader();
     rows->hide();
@@ -117,7 +117,7 @@ TColorStringGrid::TColorStringGrid(QWidget *parent) : QTableView(parent)
     SetEditing(false);
 }
 
-void TColorStringGrid::SetEditing(bool on)
+void TJournalGrid::SetEditing(bool on)
 {
     FEditing = on;
     setEditTriggers(on ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
@@ -125,12 +125,12 @@ void TColorStringGrid::SetEditing(bool on)
                        : QAbstractItemView::NoEditTriggers);
 }
 
-int TColorStringGrid::ClientWidth() const
+int TJournalGrid::ClientWidth() const
 {
     return viewport()->width();
 }
 
-std::array<int, JournalColumns::Count> TColorStringGrid::FittedColumnWidths(int clientWidth)
+std::array<int, JournalColumns::Count> TJournalGrid::FittedColumnWidths(int clientWidth)
 {
     // Two half-width columns make up one whole: Count - 1 widths in all.
     const int w = std::max(0, (clientWidth - 2) / (JournalColumns::Count - 1));
@@ -141,7 +141,7 @@ std::array<int, JournalColumns::Count> TColorStringGrid::FittedColumnWidths(int 
     return widths;
 }
 
-void TColorStringGrid::FitColumns()
+void TJournalGrid::FitColumns()
 {
     const auto widths = FittedColumnWidths(ClientWidth());
     QHeaderView *columns = horizontalHeader();
@@ -151,7 +151,7 @@ void TColorStringGrid::FitColumns()
     WidenNumberColumn();
 }
 
-int TColorStringGrid::NumberColumnWidth() const
+int TJournalGrid::NumberColumnWidth() const
 {
     const int rows = model() ? model()->rowCount() : 0;
     const QFontMetrics metrics(font());
@@ -163,7 +163,7 @@ int TColorStringGrid::NumberColumnWidth() const
     return TextInset + digit * int(QString::number(std::max(rows, 1)).size()) + TextInset + GridLineWidth;
 }
 
-void TColorStringGrid::WidenNumberColumn()
+void TJournalGrid::WidenNumberColumn()
 {
     if (horizontalHeader()->count() == 0)
         return;
@@ -171,8 +171,8 @@ void TColorStringGrid::WidenNumberColumn()
         horizontalHeader()->resizeSection(0, wanted);
 }
 
-void TColorStringGrid::PaintCell(QPainter *painter, const QRect &rect, int row, int col, TGridDrawState state,
-                                 const QString &text) const
+void TJournalGrid::PaintCell(QPainter *painter, const QRect &rect, int row, int col, TGridDrawState state,
+                             const QString &text) const
 {
     const QPalette &pal = palette();
     QBrush brush = pal.brush(QPalette::Base);
@@ -185,7 +185,7 @@ void TColorStringGrid::PaintCell(QPainter *painter, const QRect &rect, int row, 
         font.Color = pal.color(QPalette::HighlightedText);
     }
     if (OnGetCellColor)
-        OnGetCellColor(const_cast<TColorStringGrid *>(this), row, col, state, brush, font);
+        OnGetCellColor(const_cast<TJournalGrid *>(this), row, col, state, brush, font);
 
     painter->save();
     painter->setClipRect(rect);
@@ -197,7 +197,7 @@ void TColorStringGrid::PaintCell(QPainter *painter, const QRect &rect, int row, 
     const QString shown = text.size() > textRect.width() + 1 ? text.left(std::max(0, textRect.width() + 1)) : text;
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     if (OnGetCellMark && !(state & TGridDrawStateFlag::gdFixed) &&
-        OnGetCellMark(const_cast<TColorStringGrid *>(this), row, col))
+        OnGetCellMark(const_cast<TJournalGrid *>(this), row, col))
         PaintMark(painter, rect, font.Color);
     if (state & TGridDrawStateFlag::gdFocused) {
         QStyleOptionFocusRect focus;
@@ -209,7 +209,7 @@ void TColorStringGrid::PaintCell(QPainter *painter, const QRect &rect, int row, 
     painter->restore();
 }
 
-void TColorStringGrid::PaintMark(QPainter *painter, const QRect &rect, const QColor &color)
+void TJournalGrid::PaintMark(QPainter *painter, const QRect &rect, const QColor &color)
 {
     // The view leaves the grid's lines outside a cell's rectangle.
     const QRect &inside = rect;
@@ -228,7 +228,7 @@ void TColorStringGrid::PaintMark(QPainter *painter, const QRect &rect, const QCo
     painter->restore();
 }
 
-bool TColorStringGrid::event(QEvent *e)
+bool TJournalGrid::event(QEvent *e)
 {
     const bool handled = QTableView::event(e);
     // The widget's own resizes, not the viewport's: a scroll bar that comes
@@ -238,7 +238,7 @@ bool TColorStringGrid::event(QEvent *e)
     return handled;
 }
 
-void TColorStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TJournalGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (current.isValid() && !FRevertingSelection) {
         bool canSelect = true;
@@ -256,9 +256,9 @@ void TColorStringGrid::currentChanged(const QModelIndex &current, const QModelIn
     FChangingCurrent = false;
 }
 
-void TColorStringGrid::keyboardSearch(const QString &) {}
+void TJournalGrid::keyboardSearch(const QString &) {}
 
-void TColorStringGrid::keyPressEvent(QKeyEvent *e)
+void TJournalGrid::keyPressEvent(QKeyEvent *e)
 {
     // While the editor is open, Enter reaches the grid only on its way up
     // from the editor, which ends through closeEditor.
@@ -272,7 +272,7 @@ void TColorStringGrid::keyPressEvent(QKeyEvent *e)
     QTableView::keyPressEvent(e);
 }
 
-void TColorStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+void TJournalGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Enter in the editor ends it with SubmitModelCache, after its text has
     // been committed; Tab, Esc and a lost focus end it otherwise.
@@ -283,7 +283,7 @@ void TColorStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEd
         MoveDown();
 }
 
-void TColorStringGrid::MoveDown()
+void TJournalGrid::MoveDown()
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
@@ -293,19 +293,19 @@ void TColorStringGrid::MoveDown()
         selectionModel()->setCurrentIndex(below, QItemSelectionModel::ClearAndSelect);
 }
 
-void TColorStringGrid::rowsInserted(const QModelIndex &parent, int first, int last)
+void TJournalGrid::rowsInserted(const QModelIndex &parent, int first, int last)
 {
     QTableView::rowsInserted(parent, first, last);
     WidenNumberColumn();
 }
 
-void TColorStringGrid::reset()
+void TJournalGrid::reset()
 {
     QTableView::reset();
     WidenNumberColumn();
 }
 
-void TColorStringGrid::GetEditText(int col, int row, QString &value)
+void TJournalGrid::GetEditText(int col, int row, QString &value)
 {
     if (OnGetEditText)
         OnGetEditText(this, col, row, value);

@@ -1,5 +1,5 @@
 #pragma once
-// TColorStringGrid: a table view that paints like a string grid, with an
+// TJournalGrid: a table view that paints like a string grid, with an
 // OnGetCellColor event called before each cell is drawn so that the owner
 // can change the cell's fill and font. Rows are all RowHeight pixels high
 // and cannot be resized or moved; columns can be resized by dragging but not
@@ -19,7 +19,7 @@
 #include <functional>
 
 class QLineEdit;
-class TColorStringGrid;
+class TJournalGrid;
 
 enum class TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
@@ -33,28 +33,28 @@ struct TCellFont {
 
 // Rows and columns are grid coordinates: row 0 is the caption row, so
 // model row m is grid row m + 1.
-using TColorEvent = std::function<void(TColorStringGrid *Sender, int ARow, int ACol, TGridDrawState AState,
-                                       QBrush &ABrush, TCellFont &AFont)>;
+using TColorEvent = std::function<void(TJournalGrid *Sender, int ARow, int ACol, TGridDrawState AState, QBrush &ABrush,
+                                       TCellFont &AFont)>;
 // Called for each data cell after OnGetCellColor; true draws the cell's
 // mark over it: a frame inside the cell and a triangle in its top right
 // corner, in the text's colour, which shows without colour too.
-using TCellMarkEvent = std::function<bool(TColorStringGrid *Sender, int ARow, int ACol)>;
+using TCellMarkEvent = std::function<bool(TJournalGrid *Sender, int ARow, int ACol)>;
 // Called whenever a cell is about to become the current cell; CanSelect
 // arrives true, and false keeps the previous cell.
-using TSelectCellEvent = std::function<void(TColorStringGrid *Sender, int ACol, int ARow, bool &CanSelect)>;
+using TSelectCellEvent = std::function<void(TJournalGrid *Sender, int ACol, int ARow, bool &CanSelect)>;
 // Called each time the in-place editor opens on a cell, with the cell's
 // text; the editor shows Value as the handler leaves it.
-using TGetEditTextEvent = std::function<void(TColorStringGrid *Sender, int ACol, int ARow, QString &Value)>;
+using TGetEditTextEvent = std::function<void(TJournalGrid *Sender, int ACol, int ARow, QString &Value)>;
 // Called when the in-place editor has been made for a cell, before it shows
 // the cell's text, so that the owner can equip it (completion, say).
-using TEditorCreatedEvent = std::function<void(TColorStringGrid *Sender, int ACol, int ARow, QLineEdit *Editor)>;
+using TEditorCreatedEvent = std::function<void(TJournalGrid *Sender, int ACol, int ARow, QLineEdit *Editor)>;
 
-class TColorStringGrid : public QTableView {
+class TJournalGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 24;
 
-    explicit TColorStringGrid(QWidget *parent = nullptr);
+    explicit TJournalGrid(QWidget *parent = nullptr);
 
     TColorEvent OnGetCellColor;
     TCellMarkEvent OnGetCellMark;
@@ -102,7 +102,7 @@ protected:
     void reset() override;
 
 private:
-    friend class ColorGridDelegate;
+    friend class TJournalGridDelegate;
     void GetEditText(int col, int row, QString &value);
     void WidenNumberColumn();
     void MoveDown();

@@ -13,7 +13,7 @@ QFont JournalFont()
     return font;
 }
 
-void MainGridSelectCell(TColorStringGrid &grid, int ACol)
+void MainGridSelectCell(TJournalGrid &grid, int ACol)
 {
     grid.SetEditing(ACol == JournalModel::LabelColumn);
 }
@@ -23,11 +23,11 @@ void MainGridGetEditText(JournalDocument &journal)
     journal.SetJournalModified(true);
 }
 
-void AttachJournalGrid(TColorStringGrid &grid, JournalDocument &journal)
+void AttachJournalGrid(TJournalGrid &grid, JournalDocument &journal)
 {
     grid.setModel(&journal.Model());
     grid.setFont(JournalFont());
-    grid.OnSelectCell = [&grid](TColorStringGrid *, int ACol, int, bool &) { MainGridSelectCell(grid, ACol); };
-    grid.OnGetEditText = [&journal](TColorStringGrid *, int, int, QString &) { MainGridGetEditText(journal); };
+    grid.OnSelectCell = [&grid](TJournalGrid *, int ACol, int, bool &) { MainGridSelectCell(grid, ACol); };
+    grid.OnGetEditText = [&journal](TJournalGrid *, int, int, QString &) { MainGridGetEditText(journal); };
     grid.FitColumns();
 }

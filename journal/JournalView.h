@@ -7,13 +7,13 @@
 #include <QFont>
 
 class JournalDocument;
-class TColorStringGrid;
+class TJournalGrid;
 
 // The journal's font: "MS Sans Serif" 8 pt where it exists; elsewhere the
 // closest sans-serif face (DejaVu Sans on Debian) at the same 8 pt.
 QFont JournalFont();
 
-void MainGridSelectCell(TColorStringGrid &grid, int ACol);
+void MainGridSelectCell(TJournalGrid &grid, int ACol);
 void MainGridGetEditText(JournalDocument &journal);
 
-void AttachJournalGrid(TColorStringGrid &grid, JournalDocument &journal);
+void AttachJournalGrid(TJournalGrid &grid, JournalDocument &journal);

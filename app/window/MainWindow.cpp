@@ -93,7 +93,7 @@ TForm1::TForm1(TForm1Setup Setup, QWidget *Parent)
     , FPrintCommands(*FDialogs, std::move(Setup.PrintPreview),
                      [this] {
                          CommitGridEditor();
-                         return FJournal.Printout(FJournal.Model().RowCount() - 1, MainGrid->font());
+                         return FJournal.Printout(FJournal.Model().RowCount() - 1, JournalGrid->font());
                      })
     , FSerialPortNames(std::move(Setup.SerialPortNames))
     , FSerialRoots(std::move(Setup.SerialRoots))
@@ -136,9 +136,9 @@ void TForm1::CreateComponents()
     CreateToolBar();
     CreateMenus();
 
-    MainGrid = new TColorStringGrid(this);
-    MainGrid->setObjectName(QStringLiteral("MainGrid"));
-    AttachJournalGrid(*MainGrid, FJournal);
+    JournalGrid = new TJournalGrid(this);
+    JournalGrid->setObjectName(QStringLiteral("JournalGrid"));
+    AttachJournalGrid(*JournalGrid, FJournal);
     // A suppliers' file that offers nothing for a reason the operator can
     // mend is said from the event loop: never inside an editor's opening.
     FLabelCompletion = new TLabelCompletion(
@@ -148,26 +148,26 @@ void TForm1::CreateComponents()
                 0, this, [this, Problem] { FDialogs->ShowError(this, Problem, MyConsts::sSuppliersFileCaption()); });
         },
         this);
-    MainGrid->OnEditorCreated = [this](TColorStringGrid *, int ACol, int, QLineEdit *Editor) {
+    JournalGrid->OnEditorCreated = [this](TJournalGrid *, int ACol, int, QLineEdit *Editor) {
         if (ACol == JournalModel::LabelColumn)
             FLabelCompletion->Attach(Editor);
     };
-    FollowAppendedRows(*MainGrid);
-    setCentralWidget(MainGrid);
-    NormMarks = new TNormMarks(*MainGrid, FJournal, this, numedit::RegionalDecimalSeparator());
+    FollowAppendedRows(*JournalGrid);
+    setCentralWidget(JournalGrid);
+    NormMarks = new TNormMarks(*JournalGrid, FJournal, this, numedit::RegionalDecimalSeparator());
     statusBar()->addPermanentWidget(NormMarks->StatusLabel());
-    SelectionStatus = new TSelectionStatusLabel(MainGrid, this);
+    SelectionStatus = new TSelectionStatusLabel(JournalGrid, this);
     statusBar()->addPermanentWidget(SelectionStatus);
     LogWarning = new TLogWarning(this);
     addToolBar(Qt::BottomToolBarArea, LogWarning);
     connect(&FJournal, &JournalDocument::TitleChanged, this, &QWidget::setWindowTitle);
 
     // The grid is first in the tab order and holds the focus at start.
-    setTabOrder(MainGrid, NumberEdit1);
+    setTabOrder(JournalGrid, NumberEdit1);
     WirePoller();
     WireLinkStatus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    MainGrid->setFocus();
+    JournalGrid->setFocus();
 }
 
 void TForm1::CreateActions()
@@ -449,7 +449,7 @@ void TForm1::ShowJournalTitle(const QString &FileName)
 
 void TForm1::FormResize()
 {
-    MainGrid->FitColumns();
+    JournalGrid->FitColumns();
 }
 
 void TForm1::resizeEvent(QResizeEvent *Event)
@@ -579,14 +579,14 @@ void TForm1::CommitGridEditor()
 {
     // A label still in the grid's editor belongs to the journal already;
     // toolbar buttons take no focus, so the editor would stay open with it.
-    for (QLineEdit *editor : MainGrid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+    for (QLineEdit *editor : JournalGrid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
         if (editor->isVisible())
-            emit MainGrid->itemDelegate()->commitData(editor);
+            emit JournalGrid->itemDelegate()->commitData(editor);
 }
 
 void TForm1::CommitTypedDeviceNumber()
 {
-    MainGrid->setFocus(Qt::OtherFocusReason);
+    JournalGrid->setFocus(Qt::OtherFocusReason);
     // In a window that is not active the field gets no focus-out event.
     NumberEdit1->CommitEditing();
 }
@@ -684,7 +684,7 @@ void TForm1::actPrintExecute()
 void TForm1::PrintJournal(int LastRow)
 {
     CommitGridEditor();
-    FJournal.PrintJournal(LastRow, MainGrid->font());
+    FJournal.PrintJournal(LastRow, JournalGrid->font());
 }
 
 void TForm1::actSavePdfExecute()
@@ -700,7 +700,7 @@ void TForm1::actPrintPreviewExecute()
 void TForm1::actSummaryExecute()
 {
     CommitGridEditor();
-    OpenSummary(this, *MainGrid, FJournal, NormMarks->Norms(), *FDialogs);
+    OpenSummary(this, *JournalGrid, FJournal, NormMarks->Norms(), *FDialogs);
 }
 
 void TForm1::mnAboutClick()

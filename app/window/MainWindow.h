@@ -1,7 +1,7 @@
 #pragma once
 
 // TForm1, the program's main window: it builds the widgets (the journal grid
-// MainGrid, the device number field NumberEdit1, the port menu MenuPort, the
+// JournalGrid, the device number field NumberEdit1, the port menu MenuPort, the
 // actions and menus) and wires them to the journal session (TJournalSession:
 // the journal, its result log and the journal commands) and to the polling
 // controller (TPollingController: the poller Poller as the window drives
@@ -29,7 +29,7 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class TColorStringGrid;
+class TJournalGrid;
 class TJournalLog;
 class TLinkStatusBar;
 class TLogWarning;
@@ -74,7 +74,7 @@ public:
     TNumberEdit *NumberEdit1 = nullptr;
     QToolButton *ToolButton7 = nullptr;
     QMenu *MenuPort = nullptr;
-    TColorStringGrid *MainGrid = nullptr;
+    TJournalGrid *JournalGrid = nullptr;
     QAction *actNew = nullptr;
     QAction *actOpenFile = nullptr;
     QAction *actSave = nullptr;

@@ -14,7 +14,7 @@ QColor TNormMarks::MarkColor()
     return QColor(0xFF, 0xB4, 0xB4);
 }
 
-TNormMarks::TNormMarks(TColorStringGrid &Grid, JournalDocument &Journal, QWidget *Window, QChar Separator)
+TNormMarks::TNormMarks(TJournalGrid &Grid, JournalDocument &Journal, QWidget *Window, QChar Separator)
     : QObject(Window)
     , FGrid(&Grid)
     , FJournal(Journal)
@@ -135,8 +135,8 @@ void TNormMarks::Show()
     const bool paint = !FNorms.IsEmpty() || FUndecodedValues > 0;
     if (FGrid && paint != Painting()) {
         if (paint) {
-            FGrid->OnGetCellColor = [this](TColorStringGrid *, int ARow, int ACol, TGridDrawState AState,
-                                           QBrush &ABrush, TCellFont &AFont) {
+            FGrid->OnGetCellColor = [this](TJournalGrid *, int ARow, int ACol, TGridDrawState AState, QBrush &ABrush,
+                                           TCellFont &AFont) {
                 if ((AState & TGridDrawStateFlag::gdFixed) || !IsMarked(ARow, ACol))
                     return;
                 // A selected cell keeps the selection's colours; the mark shows it.
@@ -146,7 +146,7 @@ void TNormMarks::Show()
                 }
                 AFont.Font.setBold(true);
             };
-            FGrid->OnGetCellMark = [this](TColorStringGrid *, int ARow, int ACol) { return IsMarked(ARow, ACol); };
+            FGrid->OnGetCellMark = [this](TJournalGrid *, int ARow, int ACol) { return IsMarked(ARow, ACol); };
         } else {
             FGrid->OnGetCellColor = nullptr;
             FGrid->OnGetCellMark = nullptr;

@@ -23,7 +23,7 @@
 class JournalDocument;
 class QLabel;
 class QWidget;
-class TColorStringGrid;
+class TJournalGrid;
 
 class TNormMarks : public QObject {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     // Window is alerted and holds the status bar's field; Separator is the
     // decimal separator of the journal's values. Journal must outlive the
     // marks' last use (the window holds both).
-    TNormMarks(TColorStringGrid &Grid, JournalDocument &Journal, QWidget *Window, QChar Separator);
+    TNormMarks(TJournalGrid &Grid, JournalDocument &Journal, QWidget *Window, QChar Separator);
     ~TNormMarks() override;
 
     void SetNorms(const TQualityNorms &Norms);
@@ -58,7 +58,7 @@ private:
     void RowsAppended(int First, int Last);
     void Show();
 
-    QPointer<TColorStringGrid> FGrid; // the window deletes it before this
+    QPointer<TJournalGrid> FGrid; // the window deletes it before this
     JournalDocument &FJournal;
     QWidget *FWindow;
     QChar FSeparator;

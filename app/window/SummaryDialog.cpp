@@ -121,8 +121,8 @@ void TSummaryDialog::Attempt(const std::function<void()> &Command)
     }
 }
 
-void OpenSummary(QWidget *Parent, const TColorStringGrid &Grid, const JournalDocument &Journal,
-                 const TQualityNorms &Norms, IFormDialogs &Dialogs)
+void OpenSummary(QWidget *Parent, const TJournalGrid &Grid, const JournalDocument &Journal, const TQualityNorms &Norms,
+                 IFormDialogs &Dialogs)
 {
     const JournalModel &model = Journal.Model();
     std::set<int> rows;

@@ -14,7 +14,7 @@
 
 class JournalDocument;
 class QLabel;
-class TColorStringGrid;
+class TJournalGrid;
 class TQualityNorms;
 class QPushButton;
 class QTableWidget;
@@ -59,5 +59,5 @@ private:
 // Opens the summary over Parent (modal to it, closed by the operator): of the
 // rows the grid's selection spans, or of the whole journal when it lies
 // within one row (the current cell), with the rows outside Norms counted.
-void OpenSummary(QWidget *Parent, const TColorStringGrid &Grid, const JournalDocument &Journal,
-                 const TQualityNorms &Norms, IFormDialogs &Dialogs);
+void OpenSummary(QWidget *Parent, const TJournalGrid &Grid, const JournalDocument &Journal, const TQualityNorms &Norms,
+                 IFormDialogs &Dialogs);

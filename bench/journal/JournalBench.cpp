@@ -317,7 +317,7 @@ void BM_EnterResultShownInGrid(benchmark::State &state)
     JournalDocument journal(MyConsts::sJournalTexts());
     if (state.range(0) > 0)
         journal.LoadJournal(JournalPath(int(state.range(0))));
-    TColorStringGrid grid;
+    TJournalGrid grid;
     AttachJournalGrid(grid, journal);
     grid.resize(756, 486);
     grid.show();

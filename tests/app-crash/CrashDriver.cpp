@@ -148,7 +148,7 @@ int main(int argc, char **argv)
             return;
         const QString text = QStringLiteral("проба %1-%2").arg(row).arg(random->bounded(1000));
         Say(QStringLiteral("label-begin %1").arg(row));
-        form.MainGrid->model()->setData(form.MainGrid->model()->index(row - 1, JournalModel::LabelColumn), text);
+        form.JournalGrid->model()->setData(form.JournalGrid->model()->index(row - 1, JournalModel::LabelColumn), text);
         Say(QStringLiteral("label %1 %2").arg(row).arg(text));
     });
     labels.start(9);

@@ -26,7 +26,7 @@ void TypeText(QWidget *widget, const QString &text)
 // click the cell, type, press Return.
 void TypeLabel(TForm1 &form, int row, const QString &label)
 {
-    TColorStringGrid *grid = form.MainGrid;
+    TJournalGrid *grid = form.JournalGrid;
     const QModelIndex cell = grid->model()->index(row - 1, 1);
     grid->scrollTo(cell);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());

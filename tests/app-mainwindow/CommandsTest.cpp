@@ -301,10 +301,10 @@ TEST_F(Commands, ALabelStillInTheEditorIsSavedAndClosingWithYesKeepsIt)
 {
     TForm1 &form = Create();
     auto typeWithoutReturn = [&](const QString &label) {
-        const QModelIndex entry = form.MainGrid->model()->index(RowCount() - 2, 1);
-        form.MainGrid->setCurrentIndex(entry);
-        form.MainGrid->edit(entry);
-        auto *editor = form.MainGrid->viewport()->findChild<QLineEdit *>();
+        const QModelIndex entry = form.JournalGrid->model()->index(RowCount() - 2, 1);
+        form.JournalGrid->setCurrentIndex(entry);
+        form.JournalGrid->edit(entry);
+        auto *editor = form.JournalGrid->viewport()->findChild<QLineEdit *>();
         ASSERT_NE(editor, nullptr);
         editor->setText(label);
     };
@@ -386,7 +386,7 @@ int PdfRowsPerPage(const TForm1 &form)
     QPdfWriter probe(&buffer);
     probe.setResolution(600);
     probe.setPageSize(QPageSize(QPageSize::A4));
-    const int lineHeight = QFontMetrics(PrintFont(form.MainGrid->font()), &probe).height();
+    const int lineHeight = QFontMetrics(PrintFont(form.JournalGrid->font()), &probe).height();
     return PrintPageLayout::Compute(probe.height(), probe.width(), lineHeight).R;
 }
 

@@ -16,16 +16,16 @@ using LabelCompletion = FormTest;
 
 QLineEdit *OpenLabelEditor(TForm1 &Form, int Row)
 {
-    const QModelIndex label = Form.MainGrid->model()->index(Row - 1, JournalModel::LabelColumn);
+    const QModelIndex label = Form.JournalGrid->model()->index(Row - 1, JournalModel::LabelColumn);
     // Focused, as the operator's window is: the editor takes a chosen entry
     // only while it has the focus.
     Form.activateWindow();
     if (!QTest::qWaitForWindowActive(&Form))
         return nullptr;
-    Form.MainGrid->setFocus();
-    Form.MainGrid->setCurrentIndex(label);
-    Form.MainGrid->edit(label);
-    return Form.MainGrid->viewport()->findChild<QLineEdit *>();
+    Form.JournalGrid->setFocus();
+    Form.JournalGrid->setCurrentIndex(label);
+    Form.JournalGrid->edit(label);
+    return Form.JournalGrid->viewport()->findChild<QLineEdit *>();
 }
 
 // Typed a key at a time, as a keyboard with a Russian layout sends it
@@ -69,7 +69,7 @@ TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
     EXPECT_EQ(Offered(completer), (QStringList{QStringLiteral("ООО Заря"), QStringLiteral("Колхоз Заречный")}));
     // Enter on what was typed keeps what was typed.
     QTest::keyClick(completer->popup(), Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.JournalGrid->IsEditing(); }));
     EXPECT_EQ(Cell(JournalModel::LabelColumn, 1), "зар");
 
     // Chosen with the arrow keys, the entry is taken.
@@ -82,7 +82,7 @@ TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
     QTest::keyClick(completer->popup(), Qt::Key_Return);
     EXPECT_EQ(editor->text(), "Иванов И. И.");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.JournalGrid->IsEditing(); }));
     EXPECT_EQ(Cell(JournalModel::LabelColumn, 1), "Иванов И. И.");
 }
 
@@ -96,7 +96,7 @@ TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
     EXPECT_EQ(Offered(Completer(form)), QStringList{QStringLiteral("Петров")})
         << "no suppliers' file: the journal's labels";
     QTest::keyClick(editor, Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !form.MainGrid->IsEditing(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form.JournalGrid->IsEditing(); }));
 
     // Written while the program runs, in UTF-8 as Notepad writes it today.
     WriteFile(Path("Поставщики.txt"), "\xEF\xBB\xBF" + QStringLiteral("Сидоров\r\nпетров\r\n").toUtf8());

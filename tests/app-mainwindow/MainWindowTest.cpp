@@ -81,7 +81,7 @@ TEST_F(StartUp, FirstRunWithoutSettingsFile)
     EXPECT_EQ(ports, (QStringList{"COM1*", "COM3"}));
     EXPECT_EQ(form.MenuPort->actions().last()->text(), "Другой порт…");
     EXPECT_EQ(form.size().width(), 756);
-    EXPECT_TRUE(form.MainGrid->hasFocus());
+    EXPECT_TRUE(form.JournalGrid->hasFocus());
     // The program's icon from the resources, at the theme's sizes.
     EXPECT_EQ(form.windowIcon().availableSizes().size(), std::size(kApplicationIconSizes));
     EXPECT_EQ(form.windowIcon().pixmap(16).size(), QSize(16, 16));
@@ -415,10 +415,10 @@ TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
 
     // A label still being typed in the entry row, and the next result due as
     // the end comes.
-    const QModelIndex label = form.MainGrid->model()->index(1, 1);
-    form.MainGrid->setCurrentIndex(label);
-    form.MainGrid->edit(label);
-    auto *editor = form.MainGrid->viewport()->findChild<QLineEdit *>();
+    const QModelIndex label = form.JournalGrid->model()->index(1, 1);
+    form.JournalGrid->setCurrentIndex(label);
+    form.JournalGrid->edit(label);
+    auto *editor = form.JournalGrid->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(editor, nullptr);
     editor->setText("проба 7");
     Clock.Advance(130);

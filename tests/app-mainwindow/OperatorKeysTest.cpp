@@ -69,17 +69,17 @@ TEST_F(OperatorKeys, F10AltAndAccessKeysReachTheMenus)
     ASSERT_TRUE(WaitFor([&] { return !form.mnFile->isVisible() && bar->activeAction() == nullptr; }));
 
     // Alt alone highlights the bar's first menu without opening it.
-    form.MainGrid->setFocus();
-    QTest::keyPress(form.MainGrid, Qt::Key_Alt, Qt::AltModifier);
-    QTest::keyRelease(form.MainGrid, Qt::Key_Alt, Qt::NoModifier);
+    form.JournalGrid->setFocus();
+    QTest::keyPress(form.JournalGrid, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(form.JournalGrid, Qt::Key_Alt, Qt::NoModifier);
     EXPECT_EQ(bar->activeAction(), form.mnFile->menuAction());
     EXPECT_FALSE(form.mnFile->isVisible());
     QTest::keyClick(bar, Qt::Key_Escape);
 
     // Alt with the marked letter opens the File menu; its marked letter
     // chooses the command.
-    form.MainGrid->setFocus();
-    QTest::sendKeyEvent(QTest::Click, form.MainGrid, Qt::Key(u'Ф'), QStringLiteral("ф"), Qt::AltModifier);
+    form.JournalGrid->setFocus();
+    QTest::sendKeyEvent(QTest::Click, form.JournalGrid, Qt::Key(u'Ф'), QStringLiteral("ф"), Qt::AltModifier);
     ASSERT_TRUE(WaitFor([&] { return form.mnFile->isVisible(); }));
     QTest::sendKeyEvent(QTest::Click, form.mnFile, Qt::Key(u'Н'), QStringLiteral("н"), Qt::NoModifier);
     ASSERT_TRUE(WaitFor([&] { return form.JournalFileName() == "Новый1.txt"; }));
@@ -103,7 +103,7 @@ TEST_F(StatusBar, ShowsStatisticsOfTheSelectedNumbersOnly)
     ASSERT_TRUE(form.statusBar()->findChildren<TSelectionStatusLabel *>().contains(form.SelectionStatus));
     const JournalModel &model = form.Journal().Model();
     const auto select = [&](int firstRow, int firstCol, int lastRow, int lastCol) {
-        form.MainGrid->selectionModel()->select(
+        form.JournalGrid->selectionModel()->select(
             QItemSelection(model.index(firstRow - 1, firstCol), model.index(lastRow - 1, lastCol)),
             QItemSelectionModel::ClearAndSelect);
     };
@@ -124,13 +124,13 @@ TEST_F(GridFollows, ResultsComeIntoViewFromTheEndOnly)
     const auto enter = [&] { form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00"}); };
     while (RowCount() < 60)
         enter();
-    QScrollBar *bar = form.MainGrid->verticalScrollBar();
-    form.MainGrid->scrollToBottom();
+    QScrollBar *bar = form.JournalGrid->verticalScrollBar();
+    form.JournalGrid->scrollToBottom();
     enter();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_GT(bar->maximum(), 0);
-    form.MainGrid->scrollToTop();
+    form.JournalGrid->scrollToTop();
     enter();
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
@@ -151,7 +151,7 @@ TEST_F(Placement, SizePlaceAndMaximisedStateComeBackFromAFileOfTheirOwn)
 
     TForm1 &again = Create();
     EXPECT_EQ(again.geometry(), QRect(40, 50, 600, 400));
-    EXPECT_EQ(again.MainGrid->columnWidth(1), TColorStringGrid::FittedColumnWidths(again.MainGrid->ClientWidth())[1]);
+    EXPECT_EQ(again.JournalGrid->columnWidth(1), TJournalGrid::FittedColumnWidths(again.JournalGrid->ClientWidth())[1]);
     again.showMaximized();
     ASSERT_TRUE(WaitFor([&] { return again.isMaximized(); }));
     again.close();

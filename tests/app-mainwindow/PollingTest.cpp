@@ -191,7 +191,7 @@ TEST_F(Polling, StartCommitsANumberStillBeingTyped)
     ASSERT_TRUE(WaitFor([&] { return form.NumberEdit1->hasFocus(); }));
     QTest::keyClicks(form.NumberEdit1, "1");
     form.actOpr->trigger();
-    EXPECT_TRUE(form.MainGrid->hasFocus());
+    EXPECT_TRUE(form.JournalGrid->hasFocus());
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
     EXPECT_EQ(form.PollState.DevNumber, 1);
     ASSERT_TRUE(StopPolling());

@@ -75,7 +75,7 @@ protected:
     // As the grid's editor commits a label.
     void TypeLabel(int Row, const QString &Text)
     {
-        QAbstractItemModel *model = Form->MainGrid->model();
+        QAbstractItemModel *model = Form->JournalGrid->model();
         model->setData(model->index(Row - 1, 1), Text);
     }
     // What Save would write now.

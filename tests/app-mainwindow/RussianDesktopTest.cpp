@@ -23,7 +23,7 @@ TEST_F(RussianDesktop, ValuesReadTheSameInTheGridTheSavedFileAndTheRecoveredJour
     ASSERT_TRUE(PollFirstResultInto(analyzer, QStringLiteral("day.txt")));
     QStringList grid;
     for (int col = 5; col <= 8; ++col)
-        grid << form.MainGrid->model()->index(0, col).data().toString();
+        grid << form.JournalGrid->model()->index(0, col).data().toString();
     EXPECT_EQ(grid, shown) << "as the operator sees it";
 
     form.actSave->trigger();

@@ -64,8 +64,8 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
     ASSERT_TRUE(WaitFor([&] { return !form.findChild<TSummaryDialog *>(); }));
 
     // Rows 2 and 3 selected.
-    form.MainGrid->selectionModel()->select(
-        QItemSelection(form.MainGrid->model()->index(1, 6), form.MainGrid->model()->index(2, 6)),
+    form.JournalGrid->selectionModel()->select(
+        QItemSelection(form.JournalGrid->model()->index(1, 6), form.JournalGrid->model()->index(2, 6)),
         QItemSelectionModel::ClearAndSelect);
     dialog = OpenSummary(form);
     ASSERT_NE(dialog, nullptr);
@@ -79,7 +79,7 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
     TQualityNorms norms;
     norms.SetNorm(6, {3.40, std::nullopt});
     form.NormMarks->SetNorms(norms);
-    form.MainGrid->clearSelection();
+    form.JournalGrid->clearSelection();
     dialog = OpenSummary(form);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->Heading->text().endsWith(MyConsts::sSummaryOutsideNorm() + ": 1"))

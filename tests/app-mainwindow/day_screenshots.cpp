@@ -65,9 +65,9 @@ int main(int argc, char **argv)
                                     QStringLiteral("20,%1").arg(i % 10), QStringLiteral("3,%1").arg(30 + i % 40),
                                     QStringLiteral("8,51"), QStringLiteral("1028,40")});
     const JournalModel &model = form.Journal().Model();
-    form.MainGrid->scrollToBottom();
-    form.MainGrid->selectionModel()->select(QItemSelection(model.index(115, 6), model.index(124, 6)),
-                                            QItemSelectionModel::ClearAndSelect);
+    form.JournalGrid->scrollToBottom();
+    form.JournalGrid->selectionModel()->select(QItemSelection(model.index(115, 6), model.index(124, 6)),
+                                               QItemSelectionModel::ClearAndSelect);
     QApplication::processEvents();
     bool ok = Save(form.grab(), out.filePath(QStringLiteral("day-status-bar.png")));
     std::printf("status bar: %s\n", qPrintable(form.SelectionStatus->text()));

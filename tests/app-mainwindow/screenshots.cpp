@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     form.actPrintPreview->trigger();
 
     const QImage page =
-        PrintedPage(form.Journal().Printout(form.Journal().Model().RowCount() - 1, form.MainGrid->font()), 300);
+        PrintedPage(form.Journal().Printout(form.Journal().Model().RowCount() - 1, form.JournalGrid->font()), 300);
     ok = Save(QPixmap::fromImage(page), out.filePath(QStringLiteral("nivara-page-300dpi.png"))) && ok;
 
     const QString pdf = out.filePath(QStringLiteral("nivara-print.pdf"));

@@ -37,7 +37,7 @@ QStringList Result(const char *fat, const char *snf = "8,50", const char *densit
 class NormMarksTest : public ::testing::Test {
 protected:
     JournalDocument journal{MyConsts::sJournalTexts()};
-    TColorStringGrid grid;
+    TJournalGrid grid;
     QWidget window; // holds the status bar's field
     int alerts = 0;
 

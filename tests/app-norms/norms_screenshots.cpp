@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         model.SetCell(1, model.EntryRow(), QString::fromUtf8(row.label));
         form.Journal().EnterResult(QStringList{"11.12.2026", "08:30:00", "3"} + row.values, row.undecoded);
     }
-    form.MainGrid->setCurrentIndex(form.Journal().Model().index(4, 1));
+    form.JournalGrid->setCurrentIndex(form.Journal().Model().index(4, 1));
     WaitFor([] { return false; }, 300);
     bool ok = Save(form.grab().toImage(), out.filePath(QStringLiteral("norms-main.png")));
 
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         ok = Save(dialog.grab().toImage(), out.filePath(QStringLiteral("norms-dialog.png"))) && ok;
     }
 
-    ok = Save(PrintedTop(form.Journal().Printout(form.Journal().Model().RowCount() - 1, form.MainGrid->font()), 300),
+    ok = Save(PrintedTop(form.Journal().Printout(form.Journal().Model().RowCount() - 1, form.JournalGrid->font()), 300),
               out.filePath(QStringLiteral("norms-page-300dpi.png"))) &&
          ok;
 

@@ -25,7 +25,7 @@ TEST(JournalGrid, FittedColumnWidths)
         int client, w;
     };
     for (const Case c : {Case{290, 18}, Case{756, 47}, Case{18, 1}, Case{17, 0}, Case{0, 0}, Case{-5, 0}}) {
-        const auto widths = TColorStringGrid::FittedColumnWidths(c.client);
+        const auto widths = TJournalGrid::FittedColumnWidths(c.client);
         for (int col = 0; col < 17; ++col)
             EXPECT_EQ(widths[size_t(col)], col == 0 || col == 4 ? c.w / 2 : c.w) << c.client << " col " << col;
     }
@@ -34,7 +34,7 @@ TEST(JournalGrid, FittedColumnWidths)
 class JournalGridTest : public ::testing::Test {
 protected:
     JournalDocument journal{MyConsts::sJournalTexts()};
-    TColorStringGrid grid;
+    TJournalGrid grid;
 
     void SetUp() override
     {
@@ -66,11 +66,11 @@ protected:
 
 TEST_F(JournalGridTest, ResizingRefitsEveryColumnAndDropsDraggedWidths)
 {
-    EXPECT_EQ(Widths(), TColorStringGrid::FittedColumnWidths(grid.ClientWidth()));
+    EXPECT_EQ(Widths(), TJournalGrid::FittedColumnWidths(grid.ClientWidth()));
     grid.horizontalHeader()->resizeSection(3, 200); // the operator drags
     grid.resize(700, 300);
     QApplication::processEvents();
-    EXPECT_EQ(Widths(), TColorStringGrid::FittedColumnWidths(grid.ClientWidth()));
+    EXPECT_EQ(Widths(), TJournalGrid::FittedColumnWidths(grid.ClientWidth()));
     EXPECT_EQ(grid.columnWidth(1), (grid.ClientWidth() - 2) / 16);
 }
 
@@ -127,7 +127,7 @@ TEST_F(JournalGridTest, TypingOutsideTheLabelColumnChangesNothing)
 TEST_F(JournalGridTest, CellColourEventDecidesTheFillOfEachCell)
 {
     std::set<std::pair<int, int>> fixedCells;
-    grid.OnGetCellColor = [&](TColorStringGrid *sender, int row, int col, TGridDrawState state, QBrush &brush,
+    grid.OnGetCellColor = [&](TJournalGrid *sender, int row, int col, TGridDrawState state, QBrush &brush,
                               TCellFont &) {
         EXPECT_EQ(sender, &grid);
         if (state & TGridDrawStateFlag::gdFixed)
