@@ -39,9 +39,9 @@ int main(int argc, char **argv)
     case TStartVerdict::Run: break;
     case TStartVerdict::BroughtForward: return 0;
     case TStartVerdict::NotAnswering:
-        CreateQtFormDialogs()->ShowError(nullptr,
-                                         MyConsts::sAlreadyRunning().arg(QDir::toNativeSeparators(instance.Folder())),
-                                         QStringLiteral("Nivara"));
+        CreateQtFormDialogs()->ShowError(
+            nullptr, ProgramTexts::sAlreadyRunning().arg(QDir::toNativeSeparators(instance.Folder())),
+            QStringLiteral("Nivara"));
         return 1;
     }
 

@@ -59,7 +59,7 @@ std::optional<TJournalLog::TRecovered> TJournalLog::Recover()
     } catch (const std::exception &error) {
         const QString aside = SetAside();
         throw std::runtime_error(
-            MyConsts::sLogUnreadable().arg(FLog.FileName(), QString::fromUtf8(error.what()), aside).toStdString());
+            ProgramTexts::sLogUnreadable().arg(FLog.FileName(), QString::fromUtf8(error.what()), aside).toStdString());
     }
     // Even when there is nothing to recover, the poller's state is: an
     // acknowledgement may still be owed for what was saved.
@@ -144,7 +144,7 @@ QString TJournalLog::SetAside()
     }
     // Neither moved nor copied (a folder closed for writing): a new log
     // there would be written over the only copy of that work.
-    FLog.Hold(MyConsts::sLogNotSetAside());
+    FLog.Hold(ProgramTexts::sLogNotSetAside());
     return FLog.FileName();
 }
 
@@ -162,7 +162,7 @@ QString TJournalLog::CopyAside()
         DurableFile::WriteFile(copy, [&bytes](const DurableFile::TWrite &Write) { Write(bytes); });
         return copy;
     } catch (const std::exception &) {
-        FLog.Hold(MyConsts::sLogNotSetAside());
+        FLog.Hold(ProgramTexts::sLogNotSetAside());
         return {};
     }
 }

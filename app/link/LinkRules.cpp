@@ -24,8 +24,8 @@ int SecondsSince(const TLinkInput &In, const std::optional<TLinkInstant> &Since)
 QString Duration(int Seconds)
 {
     if (Seconds < 60)
-        return MyConsts::sLinkSeconds().arg(Seconds);
-    return MyConsts::sLinkMinutes().arg(Seconds / 60).arg(Seconds % 60);
+        return ProgramTexts::sLinkSeconds().arg(Seconds);
+    return ProgramTexts::sLinkMinutes().arg(Seconds / 60).arg(Seconds % 60);
 }
 
 // In short for the bar, at length for its tooltip.
@@ -33,10 +33,12 @@ std::pair<QString, QString> RefusalCause(AnalyzerProtocol::TReplyVerdict Verdict
 {
     using AnalyzerProtocol::TReplyVerdict;
     switch (Verdict) {
-    case TReplyVerdict::WrongEcho: return {MyConsts::sLinkRefusedEcho(), MyConsts::sLinkRefusedEchoLong()};
-    case TReplyVerdict::WrongLength: return {MyConsts::sLinkRefusedLength(), MyConsts::sLinkRefusedLengthLong()};
-    case TReplyVerdict::OwnRequest: return {MyConsts::sLinkRefusedOwnRequest(), MyConsts::sLinkRefusedOwnRequestLong()};
-    default: return {MyConsts::sLinkRefusedNoise(), MyConsts::sLinkRefusedNoiseLong()};
+    case TReplyVerdict::WrongEcho: return {ProgramTexts::sLinkRefusedEcho(), ProgramTexts::sLinkRefusedEchoLong()};
+    case TReplyVerdict::WrongLength:
+        return {ProgramTexts::sLinkRefusedLength(), ProgramTexts::sLinkRefusedLengthLong()};
+    case TReplyVerdict::OwnRequest:
+        return {ProgramTexts::sLinkRefusedOwnRequest(), ProgramTexts::sLinkRefusedOwnRequestLong()};
+    default: return {ProgramTexts::sLinkRefusedNoise(), ProgramTexts::sLinkRefusedNoiseLong()};
     }
 }
 
@@ -48,13 +50,13 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
     case TLinkPhase::Off: // the run has ended; the window hears of it next
     case TLinkPhase::Opening:
         Out.State = TLinkState::Opening;
-        Out.StateText = MyConsts::sLinkOpening();
+        Out.StateText = ProgramTexts::sLinkOpening();
         return;
     case TLinkPhase::PortLost:
         Out.State = TLinkState::PortLost;
         Out.Seconds = SecondsSince(In, Link.PortLostSince);
-        Out.StateText = MyConsts::sLinkPortLost().arg(Duration(Out.Seconds));
-        Out.Advice = MyConsts::sLinkAdvicePortLost();
+        Out.StateText = ProgramTexts::sLinkPortLost().arg(Duration(Out.Seconds));
+        Out.Advice = ProgramTexts::sLinkAdvicePortLost();
         Out.NeedsOperator = true;
         return;
     case TLinkPhase::Polling: break;
@@ -63,8 +65,8 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
     // room on a disk lets polling go on.
     if (Link.AckWithheld) {
         Out.State = TLinkState::AckWithheld;
-        Out.StateText = MyConsts::sLinkAckWithheld();
-        Out.Advice = MyConsts::sLinkAdviceAckWithheld();
+        Out.StateText = ProgramTexts::sLinkAckWithheld();
+        Out.Advice = ProgramTexts::sLinkAdviceAckWithheld();
         Out.NeedsOperator = true;
         return;
     }
@@ -73,9 +75,9 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
     if (TPoller::GateShut(ElapsedMs)) {
         Out.State = TLinkState::Waiting;
         Out.Seconds = int(std::ceil((TPoller::kFetchIntervalMs - ElapsedMs) / 1000));
-        Out.StateText = MyConsts::sLinkWaiting().arg(Duration(Out.Seconds));
+        Out.StateText = ProgramTexts::sLinkWaiting().arg(Duration(Out.Seconds));
         if (Link.AckPending && Link.AcksMissed > 0)
-            Out.StateText += MyConsts::sLinkAckMissing();
+            Out.StateText += ProgramTexts::sLinkAckMissing();
         return;
     }
     const int Unanswered = SecondsSince(In, Link.UnansweredSince);
@@ -84,16 +86,16 @@ void DescribeRun(const TLinkInput &In, const TLinkSettings &Settings, TLinkStatu
         Out.State = TLinkState::Refused;
         Out.Seconds = Unanswered;
         const auto [Short, Long] = RefusalCause(Link.LastVerdict);
-        Out.StateText = MyConsts::sLinkRefused().arg(Short, Duration(Unanswered));
-        Out.Advice = MyConsts::sLinkAdviceRefused().arg(Long);
+        Out.StateText = ProgramTexts::sLinkRefused().arg(Short, Duration(Unanswered));
+        Out.Advice = ProgramTexts::sLinkAdviceRefused().arg(Long);
     } else if (Link.UnansweredSince && Unanswered >= Settings.NoAnswerAfterSeconds) {
         Out.State = TLinkState::NoAnswer;
         Out.Seconds = Unanswered;
-        Out.StateText = MyConsts::sLinkNoAnswer().arg(Duration(Unanswered));
-        Out.Advice = MyConsts::sLinkAdviceNoAnswer();
+        Out.StateText = ProgramTexts::sLinkNoAnswer().arg(Duration(Unanswered));
+        Out.Advice = ProgramTexts::sLinkAdviceNoAnswer();
     } else {
         Out.State = TLinkState::Fetching;
-        Out.StateText = MyConsts::sLinkFetching();
+        Out.StateText = ProgramTexts::sLinkFetching();
         return;
     }
     Out.NeedsOperator = Unanswered > Settings.OperatorAfterSeconds;
@@ -105,11 +107,11 @@ std::pair<QString, QString> CannotStartReason(const QString &Port, bool PortPres
 {
     // Device 0 is no address: the run would end before its first fetch.
     if (DevNumber == 0)
-        return {MyConsts::sLinkReasonDevice0(), MyConsts::sLinkAdviceDevice0()};
+        return {ProgramTexts::sLinkReasonDevice0(), ProgramTexts::sLinkAdviceDevice0()};
     if (Port.trimmed().isEmpty())
-        return {MyConsts::sLinkReasonNoPort(), MyConsts::sLinkAdviceNoPort()};
+        return {ProgramTexts::sLinkReasonNoPort(), ProgramTexts::sLinkAdviceNoPort()};
     if (!PortPresent)
-        return {MyConsts::sLinkReasonPortAbsent().arg(Port), MyConsts::sLinkAdvicePortAbsent()};
+        return {ProgramTexts::sLinkReasonPortAbsent().arg(Port), ProgramTexts::sLinkAdvicePortAbsent()};
     return {};
 }
 
@@ -117,32 +119,32 @@ TLinkStatus DescribeLink(const TLinkInput &In, const TLinkSettings &Settings)
 {
     TLinkStatus Out;
     if (In.PortName.isEmpty())
-        Out.PortText = MyConsts::sLinkNoPort().arg(In.DevNumber);
+        Out.PortText = ProgramTexts::sLinkNoPort().arg(In.DevNumber);
     else if (In.PortDescription.isEmpty())
-        Out.PortText = MyConsts::sLinkPort().arg(In.PortName).arg(In.DevNumber);
+        Out.PortText = ProgramTexts::sLinkPort().arg(In.PortName).arg(In.DevNumber);
     else
-        Out.PortText = MyConsts::sLinkPortDescribed().arg(In.PortName, In.PortDescription).arg(In.DevNumber);
+        Out.PortText = ProgramTexts::sLinkPortDescribed().arg(In.PortName, In.PortDescription).arg(In.DevNumber);
 
     if (In.Active) {
         DescribeRun(In, Settings, Out);
     } else if (const auto [Reason, Advice] = CannotStartReason(In.PortName, In.PortPresent, In.DevNumber);
                !Reason.isEmpty()) {
         Out.State = TLinkState::CannotStart;
-        Out.StateText = MyConsts::sLinkCannotStart().arg(Reason);
+        Out.StateText = ProgramTexts::sLinkCannotStart().arg(Reason);
         Out.Advice = Advice;
     } else {
         Out.State = TLinkState::Off;
-        Out.StateText = MyConsts::sLinkOff();
+        Out.StateText = ProgramTexts::sLinkOff();
     }
 
     if (In.LastResultTime == 0) {
-        Out.ResultsText = MyConsts::sLinkResults().arg(In.ResultCount);
+        Out.ResultsText = ProgramTexts::sLinkResults().arg(In.ResultCount);
     } else {
         // The date only when it is not today's.
         const QDateTime When = DateTimeFromRecordTime(In.LastResultTime);
         const bool Today = When.date() == DateTimeFromRecordTime(In.Now).date();
         Out.ResultsText =
-            MyConsts::sLinkResultsLast()
+            ProgramTexts::sLinkResultsLast()
                 .arg(In.ResultCount)
                 .arg(When.toString(Today ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     }
@@ -150,13 +152,14 @@ TLinkStatus DescribeLink(const TLinkInput &In, const TLinkSettings &Settings)
     const TLinkSnapshot &Link = In.Link;
     if (!Out.Advice.isEmpty())
         Out.Details = Out.Advice + QLatin1Char('\n');
-    Out.Details += MyConsts::sLinkCounters()
+    Out.Details += ProgramTexts::sLinkCounters()
                        .arg(Link.Fetches)
                        .arg(Link.Refused)
                        .arg(Link.AcksConfirmed)
                        .arg(Link.AcksMissed)
                        .arg(Link.Reopens);
     if (!Link.LastPortError.empty())
-        Out.Details += QLatin1Char('\n') + MyConsts::sLinkPortError().arg(QString::fromStdString(Link.LastPortError));
+        Out.Details +=
+            QLatin1Char('\n') + ProgramTexts::sLinkPortError().arg(QString::fromStdString(Link.LastPortError));
     return Out;
 }

@@ -21,19 +21,19 @@ QString PortOpenFailureLine(const TPortOpenFailure &Failure, const QString &User
 {
     const QString port = PortTitle(Failure);
     switch (Failure.Kind) {
-    case TPortFailureKind::NoDevice: return MyConsts::sPortMissing().arg(port);
-    case TPortFailureKind::NoPermission: return MyConsts::sPortNoPermission().arg(port, UserName);
+    case TPortFailureKind::NoDevice: return ProgramTexts::sPortMissing().arg(port);
+    case TPortFailureKind::NoPermission: return ProgramTexts::sPortNoPermission().arg(port, UserName);
     case TPortFailureKind::Busy:
         if (Failure.Holder) {
             const QString program =
                 Failure.Holder->Program.empty() ? QStringLiteral("?") : QString::fromStdString(Failure.Holder->Program);
-            return MyConsts::sPortBusyBy().arg(port, program, QString::number(Failure.Holder->Pid));
+            return ProgramTexts::sPortBusyBy().arg(port, program, QString::number(Failure.Holder->Pid));
         }
         if (Failure.ExclusiveLeftBehind)
-            return MyConsts::sPortBusyLeftBehind().arg(port);
-        return MyConsts::sPortBusy().arg(port);
+            return ProgramTexts::sPortBusyLeftBehind().arg(port);
+        return ProgramTexts::sPortBusy().arg(port);
     case TPortFailureKind::Other: break;
     }
     const QString cause = Failure.OsError ? QString::fromStdString(OsErrorText(Failure.OsError)) : QStringLiteral("?");
-    return MyConsts::sPortOtherError().arg(port, cause);
+    return ProgramTexts::sPortOtherError().arg(port, cause);
 }

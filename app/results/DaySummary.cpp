@@ -72,12 +72,12 @@ QList<QStringList> SummaryTable(const TDaySummary &Summary, QChar DecimalSeparat
         cells[kLabelColumn] = Name;
         return cells;
     };
-    QList<QStringList> table{row(MyConsts::sSummaryCount()), row(MyConsts::sSummaryMean()),
-                             row(MyConsts::sSummaryMinimum()), row(MyConsts::sSummaryMaximum()),
-                             row(MyConsts::sSummaryDeviation())};
+    QList<QStringList> table{row(ProgramTexts::sSummaryCount()), row(ProgramTexts::sSummaryMean()),
+                             row(ProgramTexts::sSummaryMinimum()), row(ProgramTexts::sSummaryMaximum()),
+                             row(ProgramTexts::sSummaryDeviation())};
     const bool norms = Summary.RowsOutsideNorms.has_value();
     if (norms)
-        table << row(MyConsts::sSummaryOutsideNorm());
+        table << row(ProgramTexts::sSummaryOutsideNorm());
     for (int col = kFirstValueColumn; col <= kLastValueColumn; ++col) {
         const TColumnSummary &column = Summary.Column(col);
         const TSelectionStatistics &f = column.Figures;
@@ -105,7 +105,7 @@ QString SummaryClipboardText(const JournalCaptions &Captions, const QList<QStrin
         return fields.join(u'\t');
     };
     QStringList captions(Captions.begin(), Captions.end());
-    captions[kLabelColumn] = MyConsts::sSummaryFigure();
+    captions[kLabelColumn] = ProgramTexts::sSummaryFigure();
     lines << line(captions);
     for (const QStringList &row : Table)
         lines << line(row);

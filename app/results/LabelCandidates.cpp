@@ -51,10 +51,11 @@ TSupplierFile ReadSupplierFile(const QString &FileName)
     case TSmallTextFile::TState::Missing: break;
     case TSmallTextFile::TState::Text: supplier.Labels = LabelsOf(file.Text); break;
     case TSmallTextFile::TState::TooLarge:
-        supplier.Problem = MyConsts::sSuppliersFileTooLarge().arg(shownName, QString::number(kSupplierFileMaxBytes));
+        supplier.Problem =
+            ProgramTexts::sSuppliersFileTooLarge().arg(shownName, QString::number(kSupplierFileMaxBytes));
         break;
     case TSmallTextFile::TState::NotText:
-        supplier.Problem = MyConsts::sSuppliersFileNotText().arg(shownName, QString::number(file.BadLine));
+        supplier.Problem = ProgramTexts::sSuppliersFileNotText().arg(shownName, QString::number(file.BadLine));
         break;
     }
     return supplier;

@@ -40,18 +40,18 @@ QString ParseLine(const QString &Line, TLineBound &Bound)
         }
     }
     if (at < 0)
-        return MyConsts::sNormsFileNoRelation();
+        return ProgramTexts::sNormsFileNoRelation();
     const QString column = Line.left(at).trimmed();
     const QString number = Line.mid(at + length).trimmed();
     Bound.Column = 0;
     for (int c = TQualityNorms::FirstValueColumn; c <= TQualityNorms::LastValueColumn; ++c)
-        if (MyConsts::sColumnCaption(c).compare(column, Qt::CaseInsensitive) == 0)
+        if (ProgramTexts::sColumnCaption(c).compare(column, Qt::CaseInsensitive) == 0)
             Bound.Column = c;
     if (Bound.Column == 0)
-        return MyConsts::sNormsFileNoColumn().arg(Abridged(column));
+        return ProgramTexts::sNormsFileNoColumn().arg(Abridged(column));
     const std::optional<double> value = ParseBound(number, kFileSeparator);
     if (!value)
-        return MyConsts::sNormsFileBadNumber().arg(Abridged(number));
+        return ProgramTexts::sNormsFileBadNumber().arg(Abridged(number));
     Bound.Bound = *value;
     return {};
 }
@@ -73,15 +73,15 @@ TNormsFileContents ParseNorms(const TSmallTextFile &File, const QString &FileNam
     switch (File.State) {
     case TSmallTextFile::TState::Missing: return contents;
     case TSmallTextFile::TState::TooLarge:
-        contents.Problems << MyConsts::sNormsFileTooLarge().arg(shownName, QString::number(kNormsFileMaxBytes));
+        contents.Problems << ProgramTexts::sNormsFileTooLarge().arg(shownName, QString::number(kNormsFileMaxBytes));
         return contents;
     case TSmallTextFile::TState::NotText:
-        contents.Problems << MyConsts::sNormsFileNotText().arg(shownName, QString::number(File.BadLine));
+        contents.Problems << ProgramTexts::sNormsFileNotText().arg(shownName, QString::number(File.BadLine));
         return contents;
     case TSmallTextFile::TState::Text: break;
     }
     if (File.Encoding == TSmallTextFile::TEncoding::Windows1251)
-        problems.Add(MyConsts::sNormsFileNotUtf8().arg(shownName));
+        problems.Add(ProgramTexts::sNormsFileNotUtf8().arg(shownName));
     qsizetype number = 0;
     for (QStringView line : QStringView(File.Text).split(u'\n')) {
         ++number;
@@ -92,12 +92,12 @@ TNormsFileContents ParseNorms(const TSmallTextFile &File, const QString &FileNam
         QString problem = ParseLine(trimmed, bound);
         TNorm norm = contents.Norms.Norm(bound.Column);
         if (problem.isEmpty() && (bound.Lower ? norm.Lower : norm.Upper))
-            problem = MyConsts::sNormsFileTwice().arg(MyConsts::sColumnCaption(bound.Column));
+            problem = ProgramTexts::sNormsFileTwice().arg(ProgramTexts::sColumnCaption(bound.Column));
         if (!problem.isEmpty()) {
             // Only the lines listed are worded; a long one is quoted in part.
             if (problems.Listed().size() < TMessageList::kListed)
-                problems.Add(
-                    MyConsts::sNormsFileBadLine().arg(shownName, QString::number(number), Abridged(trimmed), problem));
+                problems.Add(ProgramTexts::sNormsFileBadLine().arg(shownName, QString::number(number),
+                                                                   Abridged(trimmed), problem));
             else
                 problems.Add({});
             continue;
@@ -123,7 +123,7 @@ TNormsFileContents ReadNormsFile(const QString &FileName)
         return ParseNorms(ReadSmallTextFile(FileName, kNormsFileMaxBytes), FileName);
     } catch (const EFileError &e) {
         TNormsFileContents contents;
-        contents.Problems << MyConsts::sNormsFileUnreadable().arg(QDir::toNativeSeparators(FileName), e.Cause());
+        contents.Problems << ProgramTexts::sNormsFileUnreadable().arg(QDir::toNativeSeparators(FileName), e.Cause());
         return contents;
     }
 }
@@ -135,15 +135,15 @@ QString NormsProblemsText(const TNormsFileContents &Contents)
 
 QByteArray NormsText(const TQualityNorms &Norms)
 {
-    QString text = MyConsts::sNormsFileHeader();
+    QString text = ProgramTexts::sNormsFileHeader();
     for (int c = TQualityNorms::FirstValueColumn; c <= TQualityNorms::LastValueColumn; ++c) {
         const TNorm norm = Norms.Norm(c);
         if (norm.Lower)
-            text +=
-                QStringLiteral("%1 >= %2\n").arg(MyConsts::sColumnCaption(c), FormatBound(*norm.Lower, kFileSeparator));
+            text += QStringLiteral("%1 >= %2\n")
+                        .arg(ProgramTexts::sColumnCaption(c), FormatBound(*norm.Lower, kFileSeparator));
         if (norm.Upper)
-            text +=
-                QStringLiteral("%1 <= %2\n").arg(MyConsts::sColumnCaption(c), FormatBound(*norm.Upper, kFileSeparator));
+            text += QStringLiteral("%1 <= %2\n")
+                        .arg(ProgramTexts::sColumnCaption(c), FormatBound(*norm.Upper, kFileSeparator));
     }
     return text.toUtf8();
 }
@@ -155,6 +155,6 @@ void WriteNormsFile(const QString &FileName, const TQualityNorms &Norms)
         DurableFile::WriteFile(FileName, [&bytes](const DurableFile::TWrite &Write) { Write(bytes); });
     } catch (const EFileError &e) {
         throw std::runtime_error(
-            MyConsts::sNormsFileNotWritten().arg(QDir::toNativeSeparators(FileName), e.Cause()).toStdString());
+            ProgramTexts::sNormsFileNotWritten().arg(QDir::toNativeSeparators(FileName), e.Cause()).toStdString());
     }
 }

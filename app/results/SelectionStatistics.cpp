@@ -75,7 +75,7 @@ QString SelectionStatisticsText(const TSelectionStatistics &Statistics, QChar De
     if (Statistics.Count == 0)
         return {};
     // A mean is finer than the values it comes from.
-    return MyConsts::sSelectionStatistics()
+    return ProgramTexts::sSelectionStatistics()
         .arg(Statistics.Count)
         .arg(FormatResultValue(Statistics.Mean, Statistics.Decimals + 1, DecimalSeparator),
              FormatResultValue(Statistics.Minimum, Statistics.Decimals, DecimalSeparator),

@@ -54,19 +54,19 @@ std::optional<int> ProfileTextToInt(QStringView text)
     return static_cast<int>(negative ? -*magnitude : *magnitude);
 }
 
-TIniPlus::TIniPlus(QString fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
 
-QString TIniPlus::ReadProblem() const
+QString TIniFile::ReadProblem() const
 {
     return ProfileFile::ReadProblem(FFileName);
 }
 
-QString TIniPlus::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
 {
     return ProfileFile::ReadValue(FFileName, section, ident).value_or(defaultValue);
 }
 
-int TIniPlus::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
+int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
 {
     const auto text = ProfileFile::ReadValue(FFileName, section, ident);
     if (!text)
@@ -74,12 +74,12 @@ int TIniPlus::ReadInteger(const QString &section, const QString &ident, int defa
     return ProfileTextToInt(*text).value_or(defaultValue);
 }
 
-void TIniPlus::WriteString(const QString &section, const QString &ident, const QString &value)
+void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     ProfileFile::WriteValue(FFileName, section, ident, value);
 }
 
-void TIniPlus::WriteInteger(const QString &section, const QString &ident, int value)
+void TIniFile::WriteInteger(const QString &section, const QString &ident, int value)
 {
     WriteString(section, ident, QString::number(value));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings file of the program, handled the way the platform handles
-// profile files (see ProfileFile.h). Each use creates a TIniPlus, reads or
+// profile files (see ProfileFile.h). Each use creates a TIniFile, reads or
 // writes, and releases it at once.
 
 #include "ProfileFile.h"
@@ -16,16 +16,16 @@
 // optional sign. Nothing when the text is no 32-bit integer.
 std::optional<int> ProfileTextToInt(QStringView text);
 
-class TIniPlus {
+class TIniFile {
 public:
     // Construction does not touch the file.
-    explicit TIniPlus(QString fileName);
+    explicit TIniFile(QString fileName);
     // Every write has already reached the disk when its call returned, so
     // releasing the object has nothing left to flush.
-    ~TIniPlus() = default;
+    ~TIniFile() = default;
 
-    TIniPlus(const TIniPlus &) = delete;
-    TIniPlus &operator=(const TIniPlus &) = delete;
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
 
     const QString &FileName() const { return FFileName; }
 

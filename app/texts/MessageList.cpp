@@ -14,7 +14,7 @@ QString TMessageList::Text(const QStringList &Listed, qsizetype More, const QStr
 {
     QString text = Listed.join(Separator);
     if (More > 0)
-        text += Separator + MyConsts::sListMore().arg(More);
+        text += Separator + ProgramTexts::sListMore().arg(More);
     return text;
 }
 

@@ -3,11 +3,11 @@
 
 #include "ProgramTexts.h"
 
-namespace MyConsts {
+namespace ProgramTexts {
 
 QString sOtherPortLabel()
 {
     return QStringLiteral("Имя порта или путь к нему (например, ttyUSB0 или /dev/pts/3):");
 }
 
-} // namespace MyConsts
+} // namespace ProgramTexts

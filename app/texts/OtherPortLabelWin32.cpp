@@ -3,11 +3,11 @@
 
 #include "ProgramTexts.h"
 
-namespace MyConsts {
+namespace ProgramTexts {
 
 QString sOtherPortLabel()
 {
     return QStringLiteral("Имя порта (например, COM3 или COM12):");
 }
 
-} // namespace MyConsts
+} // namespace ProgramTexts

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace MyConsts {
+namespace ProgramTexts {
 
 QString sProgramTitle()
 {
@@ -740,4 +740,4 @@ QString sForeignTextSaveLacking()
                           "«?», и так они и будут записаны.");
 }
 
-} // namespace MyConsts
+} // namespace ProgramTexts

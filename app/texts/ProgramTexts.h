@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace MyConsts {
+namespace ProgramTexts {
 
 QString sProgramTitle();     // main window caption start, About program line
 QString sNewFileBase();      // base of new journal file names: Новый.txt, Новый1.txt, ...
@@ -229,4 +229,4 @@ QString sForeignTextLacking();
 QString sForeignTextSave();
 QString sForeignTextSaveLacking();
 
-} // namespace MyConsts
+} // namespace ProgramTexts

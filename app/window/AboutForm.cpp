@@ -83,7 +83,7 @@ TAboutForm::TAboutForm(QWidget *owner)
 {
     setFixedSize(444, 228);
     setFont(dialogFont(true));
-    setWindowTitle(MyConsts::sAbout());
+    setWindowTitle(ProgramTexts::sAbout());
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(16, 8, 409, 169);
@@ -95,9 +95,9 @@ TAboutForm::TAboutForm(QWidget *owner)
     Image1->setPixmap(QPixmap::fromImage(AboutPicture()));
     Image1->setFocusPolicy(Qt::NoFocus);
 
-    lblProgName = placeLabel(new QLabel(MyConsts::sProgramTitle(), GroupBox1), 176, 24);
-    lblCompanyName = placeLabel(new QLabel(MyConsts::sCompanyName(), GroupBox1), 176, 64);
-    lblTel = placeLabel(new QLabel(MyConsts::sCompanyPhone(), GroupBox1), 176, 96);
+    lblProgName = placeLabel(new QLabel(ProgramTexts::sProgramTitle(), GroupBox1), 176, 24);
+    lblCompanyName = placeLabel(new QLabel(ProgramTexts::sCompanyName(), GroupBox1), 176, 64);
+    lblTel = placeLabel(new QLabel(ProgramTexts::sCompanyPhone(), GroupBox1), 176, 96);
     lblSite = linkLabel(kMakerSite, GroupBox1, 176, 132);
     lblemail = linkLabel(kMakerEmail, GroupBox1, 296, 132);
     connect(lblSite, &TLinkLabel::clicked, this, &TAboutForm::lblSiteClick);

@@ -272,7 +272,7 @@ QString WithinBoxSize(const QString &Text, int MaxLines, int LineWidth)
         return Text;
     // The mark of the cut takes the last line.
     return Text.left(EndOfRoom(Text, std::max(0, MaxLines - 1), LineWidth).value_or(Text.size())) +
-           MyConsts::sMessageCut();
+           ProgramTexts::sMessageCut();
 }
 
 QString WithDefaultSuffix(const QString &FileName, const QString &DefaultSuffix)

@@ -83,7 +83,7 @@ QString WithLineBreakPlaces(const QString &Text, int MaxRun = 40);
 
 // A box's text cut to what a box shows within a screen: at most MaxLines
 // lines, a line longer than LineWidth characters counting as the lines it
-// wraps into, and MyConsts::sMessageCut() after the cut (made at a blank
+// wraps into, and ProgramTexts::sMessageCut() after the cut (made at a blank
 // where there is one). A text that fits comes back as it is. Every box
 // takes its text through this, whatever made it, so that no box grows
 // beyond the screen or takes long to lay out.

@@ -17,7 +17,7 @@ TJournalSession::TJournalSession(IFormDialogs &Dialogs, QWidget *Parent, std::fu
     , FParent(Parent)
     , FCommitEditor(std::move(CommitEditor))
     , FIniFileName(std::move(IniFileName))
-    , FJournal(MyConsts::sJournalTexts())
+    , FJournal(ProgramTexts::sJournalTexts())
     , FNotJournal(Dialogs)
 {
 }
@@ -70,7 +70,7 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
         // start-up could not read before.
         if (recovered->Place != TRecoveryPlace::Nothing)
             FUnreadJournalFileName.clear();
-        FDialogs.ShowInformation(FParent, RecoveryReport(*recovered), MyConsts::sRecoveryCaption());
+        FDialogs.ShowInformation(FParent, RecoveryReport(*recovered), ProgramTexts::sRecoveryCaption());
     }
     ReportEmergencyJournals();
     ReportLostResults();
@@ -110,7 +110,7 @@ bool TJournalSession::AskToSaveChanges()
     FCommitEditor();
     if (!FJournal.JournalModified())
         return true;
-    switch (FDialogs.AskSaveOnClose(FParent, MyConsts::sSaveQuestion(), MyConsts::sDataChanged())) {
+    switch (FDialogs.AskSaveOnClose(FParent, ProgramTexts::sSaveQuestion(), ProgramTexts::sDataChanged())) {
     case TSaveAnswer::Cancel: return false;
     case TSaveAnswer::Yes:
         Save(); // an error keeps the window open
@@ -123,7 +123,8 @@ bool TJournalSession::AskToSaveChanges()
 void TJournalSession::New()
 {
     FCommitEditor();
-    if (FJournal.JournalModified() && FDialogs.Confirm(FParent, MyConsts::sSaveQuestion(), QStringLiteral("Confirm")))
+    if (FJournal.JournalModified() &&
+        FDialogs.Confirm(FParent, ProgramTexts::sSaveQuestion(), QStringLiteral("Confirm")))
         Save(); // a failed save ends New before anything is emptied
     FJournal.NewJournal();
     StartLogAfresh();
@@ -244,7 +245,8 @@ QStringList TJournalSession::EmergencyFolders() const
 void TJournalSession::ReportEmergencyJournals()
 {
     for (const QString &journal : EmergencyJournal::TakeNotes(FLogFileName, EmergencyFolders()))
-        FDialogs.ShowInformation(FParent, MyConsts::sEmergencyJournal().arg(journal), MyConsts::sRecoveryCaption());
+        FDialogs.ShowInformation(FParent, ProgramTexts::sEmergencyJournal().arg(journal),
+                                 ProgramTexts::sRecoveryCaption());
 }
 
 void TJournalSession::ReportLostResults()
@@ -252,7 +254,7 @@ void TJournalSession::ReportLostResults()
     const std::optional<int> lost = FSafekeeping->TakeLost();
     if (!lost)
         return;
-    FDialogs.ShowInformation(FParent,
-                             *lost < 0 ? MyConsts::sResultsLostUncounted() : MyConsts::sResultsLost().arg(*lost),
-                             MyConsts::sRecoveryCaption());
+    FDialogs.ShowInformation(
+        FParent, *lost < 0 ? ProgramTexts::sResultsLostUncounted() : ProgramTexts::sResultsLost().arg(*lost),
+        ProgramTexts::sRecoveryCaption());
 }

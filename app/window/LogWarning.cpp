@@ -23,7 +23,8 @@ TLogWarning::TLogWarning(QWidget *Parent) : QToolBar(Parent)
 
 void TLogWarning::SetSecured(bool Secured, const QString &LogFileName, const QString &Cause)
 {
-    FLabel->setText(Secured ? QString() : MyConsts::sLogNotSecured().arg(QDir::toNativeSeparators(LogFileName), Cause));
+    FLabel->setText(Secured ? QString()
+                            : ProgramTexts::sLogNotSecured().arg(QDir::toNativeSeparators(LogFileName), Cause));
     setVisible(!Secured);
 }
 

@@ -144,8 +144,9 @@ void TForm1::CreateComponents()
     FLabelCompletion = new TLabelCompletion(
         [this] { return JournalLabels(FJournal.Model()); }, [this] { return SupplierListFileName(FIniFileName); },
         [this](const QString &Problem) {
-            QTimer::singleShot(
-                0, this, [this, Problem] { FDialogs->ShowError(this, Problem, MyConsts::sSuppliersFileCaption()); });
+            QTimer::singleShot(0, this, [this, Problem] {
+                FDialogs->ShowError(this, Problem, ProgramTexts::sSuppliersFileCaption());
+            });
         },
         this);
     JournalGrid->OnEditorCreated = [this](TJournalGrid *, int ACol, int, QLineEdit *Editor) {
@@ -275,7 +276,7 @@ void TForm1::WirePoller()
     window.ShowPolling = [this](bool Polling) {
         NumberEdit1->setEnabled(!Polling);
         SetImage(actOpr, Polling ? kImageStop : kImageStart);
-        actOpr->setToolTip(Polling ? MyConsts::sStopPolling() : MyConsts::sStartPolling());
+        actOpr->setToolTip(Polling ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
     };
     window.EnableCommands = [this](bool Enabled) {
         const auto commands = {actNew,   actOpenFile, actSave,  actSaveAs, actSavePdf, actPrintPreview,
@@ -324,7 +325,7 @@ void TForm1::FormCreate()
     // A failing step is shown, and the steps after it are skipped; the
     // window is shown all the same.
     RunReportingErrors([this] {
-        FJournal.SetJournalFileName(MyConsts::sJournalTexts().DefaultJournalFileName());
+        FJournal.SetJournalFileName(ProgramTexts::sJournalTexts().DefaultJournalFileName());
         if (FIniFileName.isEmpty())
             UseSettingsLocation(FLocation ? *FLocation : PrepareSettingsLocation());
         ReadSettings();
@@ -348,7 +349,7 @@ void TForm1::ReadNorms()
     const TNormsFileContents contents = ReadNormsFile(FNormsFileName);
     NormMarks->SetNorms(contents.Norms);
     if (!contents.Problems.isEmpty())
-        FDialogs->ShowError(this, NormsProblemsText(contents), MyConsts::sNormsFileCaption());
+        FDialogs->ShowError(this, NormsProblemsText(contents), ProgramTexts::sNormsFileCaption());
 }
 
 void TForm1::actNormsExecute()
@@ -363,7 +364,7 @@ void TForm1::actNormsExecute()
     try {
         WriteNormsFile(FNormsFileName.isEmpty() ? ::NormsFileName(FIniFileName) : FNormsFileName, *norms);
     } catch (const std::runtime_error &e) {
-        FDialogs->ShowError(this, QString::fromStdString(e.what()), MyConsts::sNormsFileCaption());
+        FDialogs->ShowError(this, QString::fromStdString(e.what()), ProgramTexts::sNormsFileCaption());
     }
 }
 
@@ -395,9 +396,9 @@ void TForm1::ReadSettings()
 {
     if (!QFileInfo::exists(FIniFileName))
         return;
-    TIniPlus ini(FIniFileName);
+    TIniFile ini(FIniFileName);
     if (const QString problem = ini.ReadProblem(); !problem.isEmpty()) {
-        ShowApplicationError(MyConsts::sSettingsUnreadable().arg(QDir::toNativeSeparators(FIniFileName), problem));
+        ShowApplicationError(ProgramTexts::sSettingsUnreadable().arg(QDir::toNativeSeparators(FIniFileName), problem));
     } else if (SettingsFileIsReadOnly(FIniFileName)) {
         // Its settings hold; closing leaves it as it is.
         FSettingsReadOnly = true;
@@ -415,31 +416,31 @@ void TForm1::ReadSettings()
 void TForm1::SetCaptions()
 {
     // The column captions are the journal model's own (its header row).
-    mnFile->setTitle(MyConsts::sFileMenu());
+    mnFile->setTitle(ProgramTexts::sFileMenu());
     const std::pair<QAction *, QString> commands[] = {
-        {actNew, MyConsts::sActNew()},
-        {actOpenFile, MyConsts::sActOpen()},
-        {actSave, MyConsts::sActSave()},
-        {actSaveAs, MyConsts::sActSaveAs()},
-        {actPrint, MyConsts::sActPrint()},
-        {actSavePdf, MyConsts::sActSavePdf()},
-        {actPrintPreview, MyConsts::sActPrintPreview()},
-        {actSummary, MyConsts::sSummaryMenu()},
+        {actNew, ProgramTexts::sActNew()},
+        {actOpenFile, ProgramTexts::sActOpen()},
+        {actSave, ProgramTexts::sActSave()},
+        {actSaveAs, ProgramTexts::sActSaveAs()},
+        {actPrint, ProgramTexts::sActPrint()},
+        {actSavePdf, ProgramTexts::sActSavePdf()},
+        {actPrintPreview, ProgramTexts::sActPrintPreview()},
+        {actSummary, ProgramTexts::sSummaryMenu()},
     };
     for (const auto &[action, text] : commands) {
         action->setText(text);
         action->setToolTip(text);
     }
-    mnAbout->setText(MyConsts::sAbout());
-    mnService->setTitle(MyConsts::sServiceMenu());
-    actNorms->setText(MyConsts::sActNorms());
+    mnAbout->setText(ProgramTexts::sAbout());
+    mnService->setTitle(ProgramTexts::sServiceMenu());
+    actNorms->setText(ProgramTexts::sActNorms());
     // The established commands pick their access keys first, so that the
     // newer ones do not take Print's П.
     AddAccessKeys({actNew, actOpenFile, actSave, actSaveAs, actPrint, actSavePdf, actPrintPreview, actSummary});
     AddAccessKeys({actNorms});
     AddAccessKeys(menuBar()->actions());
-    actOpr->setToolTip(Poller->Active() ? MyConsts::sStopPolling() : MyConsts::sStartPolling());
-    NumberEdit1->setToolTip(MyConsts::sDeviceNumberHint());
+    actOpr->setToolTip(Poller->Active() ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
+    NumberEdit1->setToolTip(ProgramTexts::sDeviceNumberHint());
 }
 
 void TForm1::ShowJournalTitle(const QString &FileName)
@@ -533,7 +534,7 @@ void TForm1::StopPollingAndWriteSettings()
 
 void TForm1::WriteSettings()
 {
-    TIniPlus ini(FIniFileName);
+    TIniFile ini(FIniFileName);
     // Every key is tried: a value that cannot be stored (a journal name with
     // characters the file's code page lacks) must not cost the others.
     std::exception_ptr firstError;
@@ -610,7 +611,7 @@ void TForm1::PollerPutResult(QObject *)
 
 void TForm1::ShowError(const QString &Text)
 {
-    FDialogs->ShowError(this, Text, MyConsts::sErrorCaption());
+    FDialogs->ShowError(this, Text, ProgramTexts::sErrorCaption());
 }
 
 void TForm1::MenuPortAboutToShow()
@@ -625,7 +626,7 @@ void TForm1::MenuPortAboutToShow()
     }
     const QString current = Poller->PortName();
     const TSerialPortInfo currentInfo = DescribeSerialPort(current.toStdString(), FSerialRoots);
-    BuildPortMenu(MenuPort, current, ports, currentInfo, {MyConsts::sPortAbsent(), MyConsts::sOtherPort()});
+    BuildPortMenu(MenuPort, current, ports, currentInfo, {ProgramTexts::sPortAbsent(), ProgramTexts::sOtherPort()});
     LinkStatus->SetPort(current, QString::fromStdString(currentInfo.Description));
     for (QAction *item : MenuPort->actions()) {
         if (item->objectName() == QLatin1String(kOtherPortItemName))
@@ -646,7 +647,7 @@ void TForm1::PortMenuItemClick(QAction *Sender)
 void TForm1::PortMenuOtherClick()
 {
     const QString port =
-        FDialogs->AskText(this, MyConsts::sOtherPortCaption(), MyConsts::sOtherPortLabel(), Poller->PortName());
+        FDialogs->AskText(this, ProgramTexts::sOtherPortCaption(), ProgramTexts::sOtherPortLabel(), Poller->PortName());
     if (port.isEmpty())
         return;
     Poller->SetPortName(port);

@@ -24,7 +24,7 @@ TNormMarks::TNormMarks(TJournalGrid &Grid, JournalDocument &Journal, QWidget *Wi
 {
     FLabel = new QLabel(Window);
     FLabel->setObjectName(QStringLiteral("NormStatus"));
-    FLabel->setToolTip(MyConsts::sNormsMarkHint());
+    FLabel->setToolTip(ProgramTexts::sNormsMarkHint());
     FLabel->hide();
 
     const JournalModel *model = &FJournal.Model();
@@ -157,9 +157,9 @@ void TNormMarks::Show()
 
     QStringList parts;
     if (FRowsOutside > 0)
-        parts << MyConsts::sNormsRowsOutside().arg(FRowsOutside);
+        parts << ProgramTexts::sNormsRowsOutside().arg(FRowsOutside);
     if (FUndecodedValues > 0)
-        parts << MyConsts::sUndecodedValues().arg(FUndecodedValues);
+        parts << ProgramTexts::sUndecodedValues().arg(FUndecodedValues);
     FLabel->setText(parts.join(QStringLiteral("  ")));
     FLabel->setVisible(!parts.isEmpty());
 }

@@ -14,20 +14,20 @@ TNormsDialog::TNormsDialog(const TQualityNorms &Norms, QChar Separator, QWidget 
     : QDialog(Parent), FSeparator(Separator)
 {
     setObjectName(QStringLiteral("NormsDialog"));
-    setWindowTitle(MyConsts::sNormsCaption());
+    setWindowTitle(ProgramTexts::sNormsCaption());
     auto *layout = new QVBoxLayout(this);
 
-    auto *intro = new QLabel(MyConsts::sNormsIntro(), this);
+    auto *intro = new QLabel(ProgramTexts::sNormsIntro(), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(MyConsts::sNormsColumn(), this), 0, 0);
-    grid->addWidget(new QLabel(MyConsts::sNormsLower(), this), 0, 1);
-    grid->addWidget(new QLabel(MyConsts::sNormsUpper(), this), 0, 2);
+    grid->addWidget(new QLabel(ProgramTexts::sNormsColumn(), this), 0, 0);
+    grid->addWidget(new QLabel(ProgramTexts::sNormsLower(), this), 0, 1);
+    grid->addWidget(new QLabel(ProgramTexts::sNormsUpper(), this), 0, 2);
     for (int c = TQualityNorms::FirstValueColumn; c <= TQualityNorms::LastValueColumn; ++c) {
         const int row = c - TQualityNorms::FirstValueColumn + 1;
-        auto *caption = new QLabel(MyConsts::sColumnCaption(c), this);
+        auto *caption = new QLabel(ProgramTexts::sColumnCaption(c), this);
         FLower[size_t(c)] = new QLineEdit(this);
         FUpper[size_t(c)] = new QLineEdit(this);
         FLower[size_t(c)]->setObjectName(QStringLiteral("Lower%1").arg(c));
@@ -41,10 +41,10 @@ TNormsDialog::TNormsDialog(const TQualityNorms &Norms, QChar Separator, QWidget 
 
     auto *set = new QGroupBox(this);
     auto *setLayout = new QVBoxLayout(set);
-    auto *setName = new QLabel(MyConsts::sRawCowMilkSet(), set);
+    auto *setName = new QLabel(ProgramTexts::sRawCowMilkSet(), set);
     setName->setWordWrap(true);
     setLayout->addWidget(setName);
-    ApplySetButton = new QPushButton(MyConsts::sNormsApplySet(), set);
+    ApplySetButton = new QPushButton(ProgramTexts::sNormsApplySet(), set);
     ApplySetButton->setObjectName(QStringLiteral("ApplySet"));
     ApplySetButton->setAutoDefault(false);
     setLayout->addWidget(ApplySetButton, 0, Qt::AlignLeft);
@@ -69,7 +69,7 @@ TNormsDialog::TNormsDialog(const TQualityNorms &Norms, QChar Separator, QWidget 
     layout->addWidget(ProblemLabel);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ClearButton = buttons->addButton(MyConsts::sNormsClear(), QDialogButtonBox::ResetRole);
+    ClearButton = buttons->addButton(ProgramTexts::sNormsClear(), QDialogButtonBox::ResetRole);
     ClearButton->setAutoDefault(false);
     connect(ClearButton, &QPushButton::clicked, this, [this] { Fill({}); });
     connect(buttons, &QDialogButtonBox::accepted, this, &TNormsDialog::accept);
@@ -94,12 +94,12 @@ QString TNormsDialog::Problem() const
         for (const QLineEdit *edit : {FLower[size_t(c)], FUpper[size_t(c)]}) {
             const QString text = edit->text().trimmed();
             if (!text.isEmpty() && !ParseBound(text, FSeparator))
-                return MyConsts::sNormsBadBound().arg(MyConsts::sColumnCaption(c), text);
+                return ProgramTexts::sNormsBadBound().arg(ProgramTexts::sColumnCaption(c), text);
         }
         const std::optional<double> lower = ParseBound(FLower[size_t(c)]->text(), FSeparator);
         const std::optional<double> upper = ParseBound(FUpper[size_t(c)]->text(), FSeparator);
         if (lower && upper && *lower > *upper)
-            return MyConsts::sNormsLowerAboveUpper().arg(MyConsts::sColumnCaption(c));
+            return ProgramTexts::sNormsLowerAboveUpper().arg(ProgramTexts::sColumnCaption(c));
     }
     return {};
 }

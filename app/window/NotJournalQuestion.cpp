@@ -16,10 +16,10 @@ QString Reason(TJournalLook Look)
 {
     switch (Look) {
     case TJournalLook::Journal: return {};
-    case TJournalLook::Utf16: return MyConsts::sNotJournalUtf16();
-    case TJournalLook::Utf8: return MyConsts::sNotJournalUtf8();
-    case TJournalLook::NulBytes: return MyConsts::sNotJournalNulBytes();
-    case TJournalLook::Semicolons: return MyConsts::sNotJournalSemicolons();
+    case TJournalLook::Utf16: return ProgramTexts::sNotJournalUtf16();
+    case TJournalLook::Utf8: return ProgramTexts::sNotJournalUtf8();
+    case TJournalLook::NulBytes: return ProgramTexts::sNotJournalNulBytes();
+    case TJournalLook::Semicolons: return ProgramTexts::sNotJournalSemicolons();
     }
     return {};
 }
@@ -62,10 +62,10 @@ std::optional<JournalRows> TNotJournalQuestions::Read(QWidget *Parent, const QSt
     if (const QString reason = Reason(contents.Look); !reason.isEmpty()) {
         const QString shown = QDir::toNativeSeparators(FileName);
         const QString question = TextOfItsOwn(contents.Look)
-                                     ? WithLacking(MyConsts::sForeignTextOpen().arg(shown, reason),
-                                                   MyConsts::sForeignTextLacking(), contents.Recoding)
-                                     : MyConsts::sNotJournalOpen().arg(shown, reason);
-        if (!FDialogs.ConfirmWarning(Parent, question, MyConsts::sNotJournalCaption())) {
+                                     ? WithLacking(ProgramTexts::sForeignTextOpen().arg(shown, reason),
+                                                   ProgramTexts::sForeignTextLacking(), contents.Recoding)
+                                     : ProgramTexts::sNotJournalOpen().arg(shown, reason);
+        if (!FDialogs.ConfirmWarning(Parent, question, ProgramTexts::sNotJournalCaption())) {
             FLastRead = {};
             return std::nullopt;
         }
@@ -95,14 +95,14 @@ void TNotJournalQuestions::Save(QWidget *Parent, const QString &FileName, const 
         if (TextOfItsOwn(FJournal.Look) && FJournal.File.File.Size >= 0 && FJournal.File == Stamp(FileName)) {
             // The file this journal was read from, as it was: it becomes the
             // journal's own Windows-1251, as a whole.
-            question = WithLacking(MyConsts::sForeignTextSave().arg(shown, Reason(FJournal.Look)),
-                                   MyConsts::sForeignTextSaveLacking(), FJournal.Recoding);
+            question = WithLacking(ProgramTexts::sForeignTextSave().arg(shown, Reason(FJournal.Look)),
+                                   ProgramTexts::sForeignTextSaveLacking(), FJournal.Recoding);
         } else if (const QString reason = Reason(SniffJournalFile(FileName).value_or(TJournalLook::Journal));
                    !reason.isEmpty()) {
-            question = MyConsts::sNotJournalSave().arg(shown, reason);
+            question = ProgramTexts::sNotJournalSave().arg(shown, reason);
         }
         if (!question.isEmpty()) {
-            if (!FDialogs.ConfirmWarning(Parent, question, MyConsts::sNotJournalCaption()))
+            if (!FDialogs.ConfirmWarning(Parent, question, ProgramTexts::sNotJournalCaption()))
                 throw EAbort();
             allowed = true;
         }

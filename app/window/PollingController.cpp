@@ -155,7 +155,7 @@ TPollSnapshot TPollingController::Snapshot(const TMeasResult &State) const
 
 void TPollingController::ErrorOpenPort()
 {
-    QString text = MyConsts::sPortOpenError();
+    QString text = ProgramTexts::sPortOpenError();
     // The thread waits inside this hand-off, so its record of the failure is settled.
     if (const TPollThread *thread = FPoller.PollThread())
         text += QLatin1Char('\n') + PortOpenFailureLine(thread->OpenFailure(), CurrentUserName());

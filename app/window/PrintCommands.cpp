@@ -16,7 +16,8 @@ void TPrintCommands::Preview(QWidget *Parent)
 
 void TPrintCommands::SaveAsPdf(QWidget *Parent, const QString &JournalFileName)
 {
-    const IFormDialogs::TFileDialogSetup setup{PdfFileName(JournalFileName), MyConsts::sPdfFilesFilter(), PdfSuffix()};
+    const IFormDialogs::TFileDialogSetup setup{PdfFileName(JournalFileName), ProgramTexts::sPdfFilesFilter(),
+                                               PdfSuffix()};
     const QString chosen = WithDefaultSuffix(FDialogs.GetSaveFileName(Parent, setup), PdfSuffix());
     if (chosen.isEmpty())
         return;

@@ -25,10 +25,10 @@ QString SettingsValueFaultText(const QString &Value)
 {
     switch (ProfileValueFaultOf(Value)) {
     case ProfileValueFault::None: return {};
-    case ProfileValueFault::LineBreak: return MyConsts::sSettingsLineBreak();
+    case ProfileValueFault::LineBreak: return ProgramTexts::sSettingsLineBreak();
     case ProfileValueFault::NotInWindows1251:
-        return MyConsts::sSettingsNotInWindows1251().arg(CharactersNotInWindows1251(Value));
-    case ProfileValueFault::TooLong: return MyConsts::sSettingsTooLong().arg(kProfileMaxValueLength);
+        return ProgramTexts::sSettingsNotInWindows1251().arg(CharactersNotInWindows1251(Value));
+    case ProfileValueFault::TooLong: return ProgramTexts::sSettingsTooLong().arg(kProfileMaxValueLength);
     }
     return {};
 }
@@ -37,14 +37,14 @@ QString SettingsWriteErrorText(const EIniFileException &Error)
 {
     const QString file = QDir::toNativeSeparators(Error.Path());
     if (const std::optional<QString> &value = Error.RefusedValue())
-        return MyConsts::sSettingsValueNotWritten().arg(file, *value, SettingsValueFaultText(*value));
-    return MyConsts::sSettingsNotWritten().arg(file, Error.Cause());
+        return ProgramTexts::sSettingsValueNotWritten().arg(file, *value, SettingsValueFaultText(*value));
+    return ProgramTexts::sSettingsNotWritten().arg(file, Error.Cause());
 }
 
 void TellSettingsReadOnly(IFormDialogs &Dialogs, QWidget *Parent, const QString &IniFileName)
 {
-    Dialogs.ShowInformation(Parent, MyConsts::sSettingsReadOnly().arg(QDir::toNativeSeparators(IniFileName)),
-                            MyConsts::sSettingsReadOnlyCaption());
+    Dialogs.ShowInformation(Parent, ProgramTexts::sSettingsReadOnly().arg(QDir::toNativeSeparators(IniFileName)),
+                            ProgramTexts::sSettingsReadOnlyCaption());
 }
 
 void TellIfJournalNameNotRemembered(IFormDialogs &Dialogs, QWidget *Parent, const QString &IniFileName,
@@ -54,7 +54,7 @@ void TellIfJournalNameNotRemembered(IFormDialogs &Dialogs, QWidget *Parent, cons
     if (fault.isEmpty())
         return;
     Dialogs.ShowInformation(Parent,
-                            MyConsts::sJournalNotRemembered().arg(QDir::toNativeSeparators(JournalFileName),
-                                                                  QDir::toNativeSeparators(IniFileName), fault),
-                            MyConsts::sJournalNotRememberedCaption());
+                            ProgramTexts::sJournalNotRemembered().arg(QDir::toNativeSeparators(JournalFileName),
+                                                                      QDir::toNativeSeparators(IniFileName), fault),
+                            ProgramTexts::sJournalNotRememberedCaption());
 }

@@ -31,7 +31,8 @@ QString SummaryFileName(const QString &JournalFileName)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    return JournalFolderPart(JournalFileName) + base + QStringLiteral(" — ") + MyConsts::sSummaryFileWord() + extension;
+    return JournalFolderPart(JournalFileName) + base + QStringLiteral(" — ") + ProgramTexts::sSummaryFileWord() +
+           extension;
 }
 
 } // namespace
@@ -45,12 +46,12 @@ TSummaryDialog::TSummaryDialog(TSummarySetup Setup, IFormDialogs &Dialogs, std::
     , FPrint(Dialogs, std::move(Preview), [this] { return Printout(); })
 {
     setObjectName(QStringLiteral("SummaryDialog"));
-    setWindowTitle(MyConsts::sSummaryCaption().arg(JournalNamePart(FSetup.JournalFileName)));
+    setWindowTitle(ProgramTexts::sSummaryCaption().arg(JournalNamePart(FSetup.JournalFileName)));
 
-    QString heading =
-        (FSetup.OfSelection ? MyConsts::sSummaryOfSelection() : MyConsts::sSummaryOfJournal()).arg(FSetup.Summary.Rows);
+    QString heading = (FSetup.OfSelection ? ProgramTexts::sSummaryOfSelection() : ProgramTexts::sSummaryOfJournal())
+                          .arg(FSetup.Summary.Rows);
     if (FSetup.Summary.RowsOutsideNorms)
-        heading += QStringLiteral(". ") + MyConsts::sSummaryOutsideNorm() + QStringLiteral(": ") +
+        heading += QStringLiteral(". ") + ProgramTexts::sSummaryOutsideNorm() + QStringLiteral(": ") +
                    QString::number(*FSetup.Summary.RowsOutsideNorms);
     Heading = new QLabel(heading, this);
 
@@ -70,10 +71,10 @@ TSummaryDialog::TSummaryDialog(TSummarySetup Setup, IFormDialogs &Dialogs, std::
     Figures->resizeColumnsToContents();
 
     auto *buttons = new QDialogButtonBox(this);
-    PrintButton = buttons->addButton(MyConsts::sSummaryPrint(), QDialogButtonBox::ActionRole);
-    PdfButton = buttons->addButton(MyConsts::sSummaryPdf(), QDialogButtonBox::ActionRole);
-    CopyButton = buttons->addButton(MyConsts::sSummaryCopy(), QDialogButtonBox::ActionRole);
-    CloseButton = buttons->addButton(MyConsts::sSummaryClose(), QDialogButtonBox::RejectRole);
+    PrintButton = buttons->addButton(ProgramTexts::sSummaryPrint(), QDialogButtonBox::ActionRole);
+    PdfButton = buttons->addButton(ProgramTexts::sSummaryPdf(), QDialogButtonBox::ActionRole);
+    CopyButton = buttons->addButton(ProgramTexts::sSummaryCopy(), QDialogButtonBox::ActionRole);
+    CloseButton = buttons->addButton(ProgramTexts::sSummaryClose(), QDialogButtonBox::RejectRole);
     connect(PrintButton, &QPushButton::clicked, this, [this] { Attempt([this] { FPrint.Preview(this); }); });
     connect(PdfButton, &QPushButton::clicked, this,
             [this] { Attempt([this] { FPrint.SaveAsPdf(this, SummaryFileName(FSetup.JournalFileName)); }); });
@@ -100,10 +101,10 @@ JournalPrintout TSummaryDialog::Printout() const
         printout.rows.Append(fields);
     }
     printout.lastRow = int(FTable.size());
-    printout.fileName = MyConsts::sSummaryCaption().arg(JournalNamePart(FSetup.JournalFileName));
+    printout.fileName = ProgramTexts::sSummaryCaption().arg(JournalNamePart(FSetup.JournalFileName));
     printout.font = PrintFont(FSetup.GridFont);
     printout.captions = FSetup.Captions;
-    printout.captions[kLabelColumn] = MyConsts::sSummaryFigure();
+    printout.captions[kLabelColumn] = ProgramTexts::sSummaryFigure();
     return printout;
 }
 
@@ -150,7 +151,7 @@ void OpenSummary(QWidget *Parent, const TJournalGrid &Grid, const JournalDocumen
         };
     setup.Summary = SummarizeRows(texts, setup.DecimalSeparator, check);
     setup.OfSelection = ofSelection;
-    setup.Captions = MyConsts::sJournalTexts().Captions;
+    setup.Captions = ProgramTexts::sJournalTexts().Captions;
     setup.JournalFileName = Journal.JournalFileName();
     setup.GridFont = Grid.font();
     auto *dialog = new TSummaryDialog(std::move(setup), Dialogs, nullptr, Parent);

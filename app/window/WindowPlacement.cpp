@@ -26,7 +26,7 @@ std::optional<TWindowPlacement> ReadPlacementFrom(const QString &FileName)
 {
     if (!QFileInfo::exists(FileName))
         return std::nullopt;
-    const TIniPlus ini(FileName);
+    const TIniFile ini(FileName);
     const int left = ini.ReadInteger(kWindowSection, kKeyLeft, kMissing);
     const int top = ini.ReadInteger(kWindowSection, kKeyTop, kMissing);
     const int width = ini.ReadInteger(kWindowSection, kKeyWidth, kMissing);
@@ -52,7 +52,7 @@ std::optional<TWindowPlacement> ReadWindowPlacement(const QString &IniFileName)
 
 void WriteWindowPlacement(const QString &IniFileName, const TWindowPlacement &Placement)
 {
-    TIniPlus ini(WindowPlacementFileName(IniFileName));
+    TIniFile ini(WindowPlacementFileName(IniFileName));
     ini.WriteInteger(kWindowSection, kKeyLeft, Placement.Normal.left());
     ini.WriteInteger(kWindowSection, kKeyTop, Placement.Normal.top());
     ini.WriteInteger(kWindowSection, kKeyWidth, Placement.Normal.width());

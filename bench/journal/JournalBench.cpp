@@ -131,7 +131,7 @@ int MeasurePeak(const char *what, const char *path)
     const long before = StatusKb("VmRSS:");
     long rows = 0;
     if (std::strcmp(what, "load") == 0) {
-        JournalDocument journal(MyConsts::sJournalTexts());
+        JournalDocument journal(ProgramTexts::sJournalTexts());
         journal.LoadJournal(QString::fromLocal8Bit(path));
         rows = journal.Model().RowCount();
     } else {
@@ -171,7 +171,7 @@ double Seconds(const QElapsedTimer &timer)
 int MeasureSave(const char *journalPath, const char *target, int argc, char **argv)
 {
     QApplication app(argc, argv); // the save shows the wait cursor
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     journal.LoadJournal(QString::fromLocal8Bit(journalPath));
     QElapsedTimer timer;
     timer.start();
@@ -282,7 +282,7 @@ void BM_RawReadAndSplit(benchmark::State &state)
 void BM_LoadJournal(benchmark::State &state)
 {
     const QString path = JournalPath(int(state.range(0)));
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     for (auto _ : state)
         journal.LoadJournal(path);
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
@@ -290,7 +290,7 @@ void BM_LoadJournal(benchmark::State &state)
 
 void BM_SaveJournal(benchmark::State &state)
 {
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     journal.LoadJournal(JournalPath(int(state.range(0))));
     const QString target = workDir->filePath(QStringLiteral("saved.txt"));
     for (auto _ : state)
@@ -301,7 +301,7 @@ void BM_SaveJournal(benchmark::State &state)
 // One analyzer result: fill the entry row and append a new one.
 void BM_EnterResult(benchmark::State &state)
 {
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     if (state.range(0) > 0)
         journal.LoadJournal(JournalPath(int(state.range(0))));
     const QStringList texts = ResultTexts(42);
@@ -314,7 +314,7 @@ void BM_EnterResult(benchmark::State &state)
 // after each result as the program's message loop would.
 void BM_EnterResultShownInGrid(benchmark::State &state)
 {
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     if (state.range(0) > 0)
         journal.LoadJournal(JournalPath(int(state.range(0))));
     TJournalGrid grid;

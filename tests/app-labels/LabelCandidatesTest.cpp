@@ -82,12 +82,12 @@ TEST(SupplierList, AFileThatIsNoListIsSaid)
 
     put("ООО Заря\r\n" + QByteArray("PK\x03\x04\x14\0\x06\0", 8) + "\r\n");
     EXPECT_TRUE(ReadSupplierFile(path).Labels.isEmpty());
-    EXPECT_EQ(ReadSupplierFile(path).Problem, MyConsts::sSuppliersFileNotText().arg(shown, "2"));
+    EXPECT_EQ(ReadSupplierFile(path).Problem, ProgramTexts::sSuppliersFileNotText().arg(shown, "2"));
 
     put(QByteArray(kSupplierFileMaxBytes + 1, '\n'));
     EXPECT_TRUE(ReadSupplierFile(path).Labels.isEmpty());
     EXPECT_EQ(ReadSupplierFile(path).Problem,
-              MyConsts::sSuppliersFileTooLarge().arg(shown, QString::number(kSupplierFileMaxBytes)));
+              ProgramTexts::sSuppliersFileTooLarge().arg(shown, QString::number(kSupplierFileMaxBytes)));
 
     QFile::remove(path);
     ASSERT_TRUE(QDir(dir.path()).mkdir("Поставщики.txt"));

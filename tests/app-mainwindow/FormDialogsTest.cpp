@@ -134,7 +134,7 @@ TEST(QtFormDialogs, ABoxWithALongPathKeepsToTheScreen)
 
 TEST(QtFormDialogs, ATextTooLongForABoxIsCut)
 {
-    const QString cut = MyConsts::sMessageCut();
+    const QString cut = ProgramTexts::sMessageCut();
     const QString line50 = QString(u'ж').repeated(49) + u' ';
     const struct {
         const char *Case;

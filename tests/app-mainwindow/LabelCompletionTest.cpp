@@ -116,7 +116,7 @@ TEST_F(LabelCompletion, ASuppliersFileThatIsNoTextIsSaidAndOffersNothing)
     QTest::qWait(50);
     ASSERT_EQ(Script->Errors().size(), 1u);
     EXPECT_EQ(Script->Errors()[0].Caption, "Список поставщиков");
-    EXPECT_EQ(Script->Errors()[0].Text, MyConsts::sSuppliersFileNotText().arg(Shown(Path("Поставщики.txt")), "1"));
+    EXPECT_EQ(Script->Errors()[0].Text, ProgramTexts::sSuppliersFileNotText().arg(Shown(Path("Поставщики.txt")), "1"));
 
     form.Journal().Model().SetCell(JournalModel::LabelColumn, 1, QStringLiteral("Петров"));
     QLineEdit *editor = OpenLabelEditor(form, 1);

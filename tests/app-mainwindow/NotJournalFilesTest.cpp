@@ -62,7 +62,7 @@ TEST_F(NotJournalFiles, OpenAsksAndNoLeavesEverythingAsItWas)
         EXPECT_EQ(Script->Calls[1].Kind, "Warning");
         EXPECT_EQ(Script->Calls[1].Caption, "Файл не похож на журнал");
         EXPECT_EQ(Script->Calls[1].Text,
-                  file.ReadAsItIs ? MyConsts::sForeignTextOpen().arg(Shown(Path(file.Name)), file.Reason)
+                  file.ReadAsItIs ? ProgramTexts::sForeignTextOpen().arg(Shown(Path(file.Name)), file.Reason)
                                   : QStringLiteral("Файл %1 не похож на журнал: %2.\n"
                                                    "Журнал — это текст в кодировке Windows-1251 со столбцами через "
                                                    "табуляцию; этот файл откроется с искажениями.\n"
@@ -91,7 +91,7 @@ TEST_F(NotJournalFiles, YesOpensByteForByteAndSaveAsksBeforeWritingOverIt)
         form.actOpenFile->trigger();
         ASSERT_EQ(Script->Calls.size(), 2u);
         EXPECT_EQ(form.JournalFileName(), Path(file.Name));
-        JournalDocument plain(MyConsts::sJournalTexts());
+        JournalDocument plain(ProgramTexts::sJournalTexts());
         plain.LoadJournal(Path(file.Name));
         ASSERT_EQ(RowCount(), plain.Model().RowCount()) << "read exactly as a journal is";
         EXPECT_EQ(Cell(1, 1), plain.Model().Cell(1, 1));
@@ -242,7 +242,7 @@ TEST_F(NotJournalFiles, TextInAnotherEncodingIsReadAsItIsAndSavedWhollyInWindows
             const std::vector<TDialogCall> asked = Warnings(*Script);
             ASSERT_EQ(asked.size(), journal.Reason.isEmpty() ? 0u : 1u);
             if (!asked.empty()) {
-                EXPECT_EQ(asked[0].Text, MyConsts::sForeignTextOpen().arg(Shown(path), journal.Reason));
+                EXPECT_EQ(asked[0].Text, ProgramTexts::sForeignTextOpen().arg(Shown(path), journal.Reason));
             }
             EXPECT_EQ(Form->JournalFileName(), path);
             ASSERT_EQ(RowCount(), 4);
@@ -260,7 +260,7 @@ TEST_F(NotJournalFiles, TextInAnotherEncodingIsReadAsItIsAndSavedWhollyInWindows
             EXPECT_TRUE(Script->Errors().empty());
             if (!journal.Reason.isEmpty()) {
                 ASSERT_EQ(Warnings(*Script).size(), 1u);
-                EXPECT_EQ(Warnings(*Script)[0].Text, MyConsts::sForeignTextSave().arg(Shown(path), journal.Reason));
+                EXPECT_EQ(Warnings(*Script)[0].Text, ProgramTexts::sForeignTextSave().arg(Shown(path), journal.Reason));
                 EXPECT_EQ(ReadFile(path), journal.Bytes);
                 EXPECT_TRUE(Form->JournalModified());
 
@@ -270,7 +270,7 @@ TEST_F(NotJournalFiles, TextInAnotherEncodingIsReadAsItIsAndSavedWhollyInWindows
             }
             EXPECT_FALSE(Form->JournalModified());
             EXPECT_EQ(ReadFile(path), saved);
-            JournalDocument again(MyConsts::sJournalTexts());
+            JournalDocument again(ProgramTexts::sJournalTexts());
             again.LoadJournal(path);
             EXPECT_EQ(again.Model().Cell(1, 2), kSecond[0]);
             EXPECT_EQ(again.Model().Cell(1, 3), kThird[0]);
@@ -317,7 +317,7 @@ TEST_F(NotJournalFiles, CharactersWindows1251LacksAreSaidBeforeTheFileIsWrittenO
     form.actOpenFile->trigger();
     const QString examples = QStringLiteral("«日», «本», «語», «中», «文», …");
     ASSERT_EQ(Warnings(*Script).size(), 1u);
-    EXPECT_TRUE(Warnings(*Script)[0].Text.endsWith(u'\n' + MyConsts::sForeignTextLacking().arg("6", examples)))
+    EXPECT_TRUE(Warnings(*Script)[0].Text.endsWith(u'\n' + ProgramTexts::sForeignTextLacking().arg("6", examples)))
         << Warnings(*Script)[0].Text.toStdString();
     EXPECT_EQ(Cell(1, 1), "Ферма ???");
     EXPECT_EQ(Cell(1, 2), "?? ?");
@@ -325,7 +325,7 @@ TEST_F(NotJournalFiles, CharactersWindows1251LacksAreSaidBeforeTheFileIsWrittenO
     Script->Calls.clear();
     form.actSave->trigger();
     ASSERT_EQ(Warnings(*Script).size(), 1u);
-    EXPECT_TRUE(Warnings(*Script)[0].Text.endsWith(u'\n' + MyConsts::sForeignTextSaveLacking().arg("6", examples)));
+    EXPECT_TRUE(Warnings(*Script)[0].Text.endsWith(u'\n' + ProgramTexts::sForeignTextSaveLacking().arg("6", examples)));
     EXPECT_EQ(ReadFile(Path("day.txt")), bytes);
 
     Script->WarningAnswers = {true};
@@ -354,7 +354,7 @@ TEST_F(NotJournalFiles, AnOpenGivenUpKeepsWhatTheJournalWasReadFrom)
     form.actSave->trigger();
     ASSERT_EQ(Warnings(*Script).size(), 1u);
     EXPECT_EQ(Warnings(*Script)[0].Text,
-              MyConsts::sForeignTextSave().arg(Shown(Path("day.txt")), "он записан в кодировке UTF-8"));
+              ProgramTexts::sForeignTextSave().arg(Shown(Path("day.txt")), "он записан в кодировке UTF-8"));
 }
 
 } // namespace

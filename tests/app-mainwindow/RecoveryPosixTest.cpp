@@ -38,12 +38,12 @@ TEST_F(RecoveryPosix, ALogThatCannotBeCopiedAsideIsNeverWrittenOver)
     QFile::setPermissions(logName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
 
     const int result = RunUnprivileged([&] {
-        JournalDocument journal(MyConsts::sJournalTexts());
+        JournalDocument journal(ProgramTexts::sJournalTexts());
         TJournalLog log(journal, logName);
         const std::optional<TJournalLog::TRecovered> recovered = log.Recover();
         if (!recovered || recovered->Results != 1 || !recovered->LogCopy.isEmpty())
             return 1;
-        if (log.Secured() || log.LastError() != MyConsts::sLogNotSetAside())
+        if (log.Secured() || log.LastError() != ProgramTexts::sLogNotSetAside())
             return 2;
         return ReadFile(logName) == before ? 0 : 3;
     });
@@ -54,7 +54,7 @@ TEST_F(RecoveryPosix, ALogThatCannotBeCopiedAsideIsNeverWrittenOver)
 
     // Where it can be copied (here: as the owner of the folder), it is, and
     // the new log holds the recovered work.
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     TJournalLog log(journal, logName);
     const std::optional<TJournalLog::TRecovered> recovered = log.Recover();
     ASSERT_TRUE(recovered.has_value());

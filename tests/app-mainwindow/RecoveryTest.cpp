@@ -215,7 +215,7 @@ TEST_F(Recovery, WorkOnAJournalInUtf8ComesBackIntoIt)
     Form->actSave->trigger();
     ASSERT_EQ(Script->Calls.size(), 1u);
     EXPECT_EQ(Script->Calls[0].Text,
-              MyConsts::sForeignTextSave().arg(Shown(Path("day.txt")), MyConsts::sNotJournalUtf8()));
+              ProgramTexts::sForeignTextSave().arg(Shown(Path("day.txt")), ProgramTexts::sNotJournalUtf8()));
     EXPECT_EQ(ReadFile(Path("day.txt")), expected);
 }
 

@@ -45,14 +45,14 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
 
     TSummaryDialog *dialog = OpenSummary(form);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Heading->text(), MyConsts::sSummaryOfJournal().arg(3)) << "one current cell is no choice";
+    EXPECT_EQ(dialog->Heading->text(), ProgramTexts::sSummaryOfJournal().arg(3)) << "one current cell is no choice";
     EXPECT_EQ(Figure(*dialog, 1, 6), "3,450");
     EXPECT_EQ(Figure(*dialog, 4, 6), "0,150");
 
     dialog->CopyButton->click();
     const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[2].startsWith(MyConsts::sSummaryMean() + "\t\t\t\t20,000\t3,450\t"));
+    EXPECT_TRUE(lines[2].startsWith(ProgramTexts::sSummaryMean() + "\t\t\t\t20,000\t3,450\t"));
 
     Script->SaveNames = {Path("summary")};
     dialog->PdfButton->click();
@@ -69,7 +69,7 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
         QItemSelectionModel::ClearAndSelect);
     dialog = OpenSummary(form);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Heading->text(), MyConsts::sSummaryOfSelection().arg(2));
+    EXPECT_EQ(dialog->Heading->text(), ProgramTexts::sSummaryOfSelection().arg(2));
     EXPECT_EQ(Figure(*dialog, 2, 6), "3,30");
     EXPECT_EQ(Figure(*dialog, 3, 6), "3,60");
     dialog->close();
@@ -82,7 +82,7 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
     form.JournalGrid->clearSelection();
     dialog = OpenSummary(form);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->Heading->text().endsWith(MyConsts::sSummaryOutsideNorm() + ": 1"))
+    EXPECT_TRUE(dialog->Heading->text().endsWith(ProgramTexts::sSummaryOutsideNorm() + ": 1"))
         << dialog->Heading->text().toStdString();
     ASSERT_EQ(dialog->Figures->rowCount(), 6);
     EXPECT_EQ(Figure(*dialog, 5, 6), "1");

@@ -73,8 +73,9 @@ int main(int argc, char **argv)
     std::printf("status bar: %s\n", qPrintable(form.SelectionStatus->text()));
 
     ok = SaveModal([&] { form.actOpenFile->trigger(); }, out.filePath(QStringLiteral("day-file-dialog.png"))) && ok;
-    ok = SaveModal([&] { form.Dialogs().AskSaveOnClose(&form, MyConsts::sSaveQuestion(), MyConsts::sDataChanged()); },
-                   out.filePath(QStringLiteral("day-question.png"))) &&
+    ok = SaveModal(
+             [&] { form.Dialogs().AskSaveOnClose(&form, ProgramTexts::sSaveQuestion(), ProgramTexts::sDataChanged()); },
+             out.filePath(QStringLiteral("day-question.png"))) &&
          ok;
     form.Journal().SetJournalModified(false);
     form.close();

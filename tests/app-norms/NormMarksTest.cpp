@@ -36,7 +36,7 @@ QStringList Result(const char *fat, const char *snf = "8,50", const char *densit
 
 class NormMarksTest : public ::testing::Test {
 protected:
-    JournalDocument journal{MyConsts::sJournalTexts()};
+    JournalDocument journal{ProgramTexts::sJournalTexts()};
     TJournalGrid grid;
     QWidget window; // holds the status bar's field
     int alerts = 0;
@@ -128,7 +128,7 @@ TEST_F(NormMarksTest, TheStatusBarCountsRowsAndTheWindowIsAlertedByAResultOutsid
     marks->SetNorms(RawCowMilkNorms());
     EXPECT_EQ(marks->RowsOutside(), 2);
     EXPECT_TRUE(marks->StatusLabel()->isVisibleTo(&window));
-    EXPECT_EQ(marks->StatusLabel()->text(), MyConsts::sNormsRowsOutside().arg(2));
+    EXPECT_EQ(marks->StatusLabel()->text(), ProgramTexts::sNormsRowsOutside().arg(2));
     EXPECT_EQ(alerts, 0); // setting norms alerts nobody
 
     journal.EnterResult(Result("3,60"));
@@ -160,7 +160,7 @@ TEST_F(NormMarksTest, AValueThatDidNotDecodeIsMarkedAndCountedWithoutNorms)
     EXPECT_FALSE(marks->IsMarked(2, 6)); // outside a norm, but no norms are set
     EXPECT_EQ(marks->UndecodedValues(), 2);
     EXPECT_EQ(marks->RowsOutside(), 0);
-    EXPECT_EQ(marks->StatusLabel()->text(), MyConsts::sUndecodedValues().arg(2));
+    EXPECT_EQ(marks->StatusLabel()->text(), ProgramTexts::sUndecodedValues().arg(2));
     const QImage picture = Picture();
     EXPECT_EQ(picture.pixelColor(Cell(4, 6).topLeft() + QPoint(8, Cell(4, 6).height() - 5)), TNormMarks::MarkColor());
 
@@ -275,10 +275,11 @@ TEST(NormsDialog, OffersTheRawMilkSetAndRefusesWhatIsNoNumber)
     dialog.LowerEdit(8)->setText(QStringLiteral("тысяча"));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.Problem(), MyConsts::sNormsBadBound().arg(MyConsts::sColumnCaption(8), QStringLiteral("тысяча")));
+    EXPECT_EQ(dialog.Problem(),
+              ProgramTexts::sNormsBadBound().arg(ProgramTexts::sColumnCaption(8), QStringLiteral("тысяча")));
     dialog.LowerEdit(8)->setText(QStringLiteral("1030"));
     dialog.UpperEdit(8)->setText(QStringLiteral("1029.5"));
-    EXPECT_EQ(dialog.Problem(), MyConsts::sNormsLowerAboveUpper().arg(MyConsts::sColumnCaption(8)));
+    EXPECT_EQ(dialog.Problem(), ProgramTexts::sNormsLowerAboveUpper().arg(ProgramTexts::sColumnCaption(8)));
     EXPECT_FALSE(dialog.Norms());
 
     dialog.ClearButton->click();

@@ -40,7 +40,7 @@ TEST_F(NormsWindowTest, TheNormsFileBesideTheSettingsIsReadAtStartAndABadLineIsS
     EXPECT_EQ(form.NormMarks->Norms(), expected);
     const auto errors = Script->Errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Caption, MyConsts::sNormsFileCaption());
+    EXPECT_EQ(errors[0].Caption, ProgramTexts::sNormsFileCaption());
     EXPECT_TRUE(errors[0].Text.contains(QStringLiteral("«Жир больше 3»"))) << errors[0].Text.toStdString();
     // The settings file knows nothing of them.
     form.close();
@@ -58,10 +58,10 @@ TEST_F(NormsWindowTest, AFileOfManyBadLinesIsSaidInOneShortBox)
         QString Ends;
         bool Norms;
     } cases[] = {
-        {10000, MyConsts::sListMore().arg(9995), true},
+        {10000, ProgramTexts::sListMore().arg(9995), true},
         {200000,
-         MyConsts::sNormsFileTooLarge().arg(QDir::toNativeSeparators(NormsFileName(IniPath())),
-                                            QString::number(kNormsFileMaxBytes)),
+         ProgramTexts::sNormsFileTooLarge().arg(QDir::toNativeSeparators(NormsFileName(IniPath())),
+                                                QString::number(kNormsFileMaxBytes)),
          false},
     };
     for (const auto &c : cases) {
@@ -111,7 +111,7 @@ TEST_F(NormsWindowTest, AValueThatDidNotDecodeIsZeroMarkedAndAlertsUntilTheJourn
     const QLabel *status = form.findChild<QLabel *>(QStringLiteral("NormStatus"));
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isVisible());
-    EXPECT_EQ(status->text(), MyConsts::sUndecodedValues().arg(1));
+    EXPECT_EQ(status->text(), ProgramTexts::sUndecodedValues().arg(1));
 
     // The file has no place for the mark: read again, the value is a plain 0,00.
     form.actSave->trigger();

@@ -144,12 +144,12 @@ TEST_F(NormsFile, ABadLineCostsThatLineOnly)
     EXPECT_EQ(read.Norms, expected);
     ASSERT_EQ(read.Problems.size(), 5) << read.Problems.join(u'\n').toStdString();
     EXPECT_EQ(read.Problems[0],
-              MyConsts::sNormsFileBadLine().arg(QDir::toNativeSeparators(QStringLiteral("/x/NivaraNorms.txt")),
-                                                QStringLiteral("3"), QStringLiteral("Жыр >= 3"),
-                                                MyConsts::sNormsFileNoColumn().arg(QStringLiteral("Жыр"))));
-    EXPECT_TRUE(read.Problems[1].contains(MyConsts::sNormsFileNoRelation()));
-    EXPECT_TRUE(read.Problems[2].contains(MyConsts::sNormsFileBadNumber().arg(QStringLiteral("два"))));
-    EXPECT_TRUE(read.Problems[3].contains(MyConsts::sNormsFileTwice().arg(QStringLiteral("Жир"))));
+              ProgramTexts::sNormsFileBadLine().arg(QDir::toNativeSeparators(QStringLiteral("/x/NivaraNorms.txt")),
+                                                    QStringLiteral("3"), QStringLiteral("Жыр >= 3"),
+                                                    ProgramTexts::sNormsFileNoColumn().arg(QStringLiteral("Жыр"))));
+    EXPECT_TRUE(read.Problems[1].contains(ProgramTexts::sNormsFileNoRelation()));
+    EXPECT_TRUE(read.Problems[2].contains(ProgramTexts::sNormsFileBadNumber().arg(QStringLiteral("два"))));
+    EXPECT_TRUE(read.Problems[3].contains(ProgramTexts::sNormsFileTwice().arg(QStringLiteral("Жир"))));
     EXPECT_TRUE(read.Problems[4].contains(QStringLiteral("строка 7")));
 }
 
@@ -172,7 +172,7 @@ TEST_F(NormsFile, MissingUnreadableAndUnwritableFilesSaySo)
     const TNormsFileContents cp1251 = ParseNormsText("\xC6\xE8\xF0 >= 2,8\n", FileName());
     EXPECT_EQ(cp1251.Norms.Norm(6).Lower, 2.8);
     ASSERT_EQ(cp1251.Problems.size(), 1);
-    EXPECT_EQ(cp1251.Problems[0], MyConsts::sNormsFileNotUtf8().arg(QDir::toNativeSeparators(FileName())));
+    EXPECT_EQ(cp1251.Problems[0], ProgramTexts::sNormsFileNotUtf8().arg(QDir::toNativeSeparators(FileName())));
 }
 
 // A file of hundreds of thousands of lines not understood, one line longer
@@ -191,7 +191,7 @@ TEST_F(NormsFile, WhatCannotBeTakenIsSaidInAFewLinesWhateverItsSize)
     EXPECT_TRUE(read.Problems[0].contains(QStringLiteral("строка 1 «Жир больше 0»")));
     const QString text = NormsProblemsText(read);
     EXPECT_EQ(text.count(QStringLiteral("\n\n")), 5);
-    EXPECT_TRUE(text.endsWith(MyConsts::sListMore().arg(199996))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(ProgramTexts::sListMore().arg(199996))) << text.toStdString();
 
     const TNormsFileContents longLine = ParseNormsText(QByteArray(100000, 'x') + " >= 1\n", FileName());
     ASSERT_EQ(longLine.Problems.size(), 1);
@@ -207,10 +207,10 @@ TEST_F(NormsFile, WhatCannotBeTakenIsSaidInAFewLinesWhateverItsSize)
          QByteArray("\x7F"
                     "ELF\x02\x01\x01") +
              QByteArray(3, '\0') + "Жир >= 2,8\n",
-         MyConsts::sNormsFileNotText().arg(shown, "1")},
+         ProgramTexts::sNormsFileNotText().arg(shown, "1")},
         {"far too large",
          QByteArray(kNormsFileMaxBytes / 10, '\n') + QByteArray(kNormsFileMaxBytes, ' ') + "Жир >= 2,8\n",
-         MyConsts::sNormsFileTooLarge().arg(shown, QString::number(kNormsFileMaxBytes))},
+         ProgramTexts::sNormsFileTooLarge().arg(shown, QString::number(kNormsFileMaxBytes))},
     };
     for (const auto &c : files) {
         SCOPED_TRACE(c.Case);

@@ -9,14 +9,14 @@ namespace {
 
 TEST(ProgramTexts, ColumnCaptionsInOrder)
 {
-    const QStringList captions = MyConsts::sColumnCaptions();
-    ASSERT_EQ(captions.size(), MyConsts::kColumnCount);
+    const QStringList captions = ProgramTexts::sColumnCaptions();
+    ASSERT_EQ(captions.size(), ProgramTexts::kColumnCount);
     EXPECT_EQ(captions.first(), QStringLiteral("№ ст"));
     EXPECT_EQ(captions.at(5), QStringLiteral("Температура"));
     EXPECT_EQ(captions.last(), QStringLiteral("Ст.гомогенизации"));
-    EXPECT_EQ(MyConsts::sColumnCaption(16), captions.last());
-    EXPECT_TRUE(MyConsts::sColumnCaption(17).isEmpty());
-    EXPECT_TRUE(MyConsts::sColumnCaption(-1).isEmpty());
+    EXPECT_EQ(ProgramTexts::sColumnCaption(16), captions.last());
+    EXPECT_TRUE(ProgramTexts::sColumnCaption(17).isEmpty());
+    EXPECT_TRUE(ProgramTexts::sColumnCaption(-1).isEmpty());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST_F(SettingsFile, AFileTheUserMayNotReadReadsLikeAMissingOneAndNamesWhy)
     ASSERT_EQ(::chmod(QFile::encodeName(path("locked.ini")).constData(), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const int result = RunUnprivileged([&] {
-        TIniPlus locked(path("locked.ini"));
+        TIniFile locked(path("locked.ini"));
         return locked.ReadProblem() == QStringLiteral("нет прав доступа") &&
                        locked.ReadString("Config", "COM", "COM1") == "COM1"
                    ? 0
@@ -42,12 +42,12 @@ TEST_F(SettingsFile, WritingWorksInAFolderWithoutCreateRights)
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const int result = RunUnprivileged([&] {
         try {
-            TIniPlus(file).WriteString("Config", "COM", "COM3");
+            TIniFile(file).WriteString("Config", "COM", "COM3");
         } catch (...) {
             return 1;
         }
         try {
-            TIniPlus(path("program/new.ini")).WriteString("Config", "COM", "COM3");
+            TIniFile(path("program/new.ini")).WriteString("Config", "COM", "COM3");
         } catch (const EIniFileException &e) {
             return QString::fromUtf8(e.what()) ==
                            "Unable to write to " + path("program/new.ini") + QStringLiteral(": нет прав доступа")
@@ -71,7 +71,7 @@ TEST_F(SettingsFile, AReadOnlyFileIsRefusedAndKeptEvenForRoot)
     const QByteArray old = "[Config]\r\nCOM=COM2\r\n";
     writeBytes(path(), old);
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0444), 0);
-    TIniPlus ini(path());
+    TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM2") << "still read";
     try {
         ini.WriteString("Config", "COM", "COM3");
@@ -95,13 +95,13 @@ TEST_F(SettingsFile, APathThroughAFileOrToADeviceRaisesItsCause)
     };
     for (const auto &[target, cause] : cases) {
         try {
-            TIniPlus(target).WriteString("Config", "COM", "COM3");
+            TIniFile(target).WriteString("Config", "COM", "COM3");
             ADD_FAILURE() << "no error for " << target.toStdString();
         } catch (const std::exception &e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + target + ": " + cause);
         }
     }
-    EXPECT_EQ(TIniPlus("/dev/zero").ReadProblem(), QStringLiteral("это не обычный файл"));
+    EXPECT_EQ(TIniFile("/dev/zero").ReadProblem(), QStringLiteral("это не обычный файл"));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST_F(SettingsFile, AFileOfAnotherProgramOrReadOnlyIsReportedAndKept)
         {path(), QStringLiteral("файл открыт в другой программе")},
     };
     for (const auto &[target, cause] : cases) {
-        TIniPlus ini(target);
+        TIniFile ini(target);
         EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM2") << "still read";
         try {
             ini.WriteString("Config", "COM", "COM3");
@@ -48,13 +48,13 @@ TEST_F(SettingsFile, AFileOfAnotherProgramOrReadOnlyIsReportedAndKept)
         << "no temporary file left";
 
     // Once the other program lets go, the write goes through.
-    TIniPlus(path()).WriteString("Config", "COM", "COM3");
+    TIniFile(path()).WriteString("Config", "COM", "COM3");
     EXPECT_EQ(readBytes(path()), "[Config]\r\nCOM=COM3\r\n");
 }
 
 TEST_F(SettingsFile, ADeviceIsNoSettingsFile)
 {
-    TIniPlus ini(QStringLiteral("NUL"));
+    TIniFile ini(QStringLiteral("NUL"));
     EXPECT_EQ(ini.ReadProblem(), QStringLiteral("это не обычный файл"));
     EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM1");
     EXPECT_THROW(ini.WriteString("Config", "COM", "COM3"), EIniFileException);

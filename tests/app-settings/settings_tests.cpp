@@ -8,7 +8,7 @@ namespace {
 TEST_F(SettingsFile, FirstClosingCreatesTheThreeKeysInOrderWithCrLf)
 {
     {
-        TIniPlus ini(path());
+        TIniFile ini(path());
         EXPECT_FALSE(QFile::exists(path())) << "construction must not touch the file";
         ini.WriteString("Config", "COM", "COM1");
         ini.WriteString("Config", "FileName", QStringLiteral("Новый.txt"));
@@ -17,7 +17,7 @@ TEST_F(SettingsFile, FirstClosingCreatesTheThreeKeysInOrderWithCrLf)
     EXPECT_EQ(readBytes(path()),
               ansi(QStringLiteral("[Config]\r\nCOM=COM1\r\nFileName=Новый.txt\r\nDeviceNumber=0\r\n")));
 
-    TIniPlus ini(path());
+    TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("Config", "FileName", "x"), QStringLiteral("Новый.txt"));
     EXPECT_EQ(ini.ReadInteger("Config", "DeviceNumber", 7), 0);
 }
@@ -65,7 +65,7 @@ TEST_F(SettingsFile, ReadingFollowsProfileRules)
         {u"Config", u"Missing", u"<default>"},
         {u"Missing", u"COM", u"<default>"},
     };
-    TIniPlus ini(path());
+    TIniFile ini(path());
     for (const Case &c : cases) {
         const QString section = QString::fromUtf16(c.section), key = QString::fromUtf16(c.key);
         EXPECT_EQ(ini.ReadString(section, key, "<default>"), QString::fromUtf16(c.expected))
@@ -117,24 +117,24 @@ TEST(ProfileInteger, ConvertsDecimalAndHexWithin32Bits)
 TEST_F(SettingsFile, ReadIntegerGivesTheDefaultForMissingEmptyAndGarbage)
 {
     writeBytes(path(), "[Config]\r\nDeviceNumber= 0x10 \r\nEmpty=\r\nBad=abc\r\nQuoted=\"15\"\r\n");
-    TIniPlus ini(path());
+    TIniFile ini(path());
     EXPECT_EQ(ini.ReadInteger("CONFIG", "devicenumber", 0), 16);
     EXPECT_EQ(ini.ReadInteger("Config", "Quoted", 0), 15);
     EXPECT_EQ(ini.ReadInteger("Config", "Empty", 5), 5);
     EXPECT_EQ(ini.ReadInteger("Config", "Bad", 5), 5);
     EXPECT_EQ(ini.ReadInteger("Config", "Missing", 5), 5);
-    EXPECT_EQ(TIniPlus(path("absent.ini")).ReadInteger("Config", "DeviceNumber", 5), 5);
+    EXPECT_EQ(TIniFile(path("absent.ini")).ReadInteger("Config", "DeviceNumber", 5), 5);
 }
 
 // Reads give the defaults; the owner learns why, so that it can say so.
 TEST_F(SettingsFile, UnreadableFileReadsLikeAMissingOneAndNamesWhy)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Nivara.Ini")); // a folder where the file should be
-    TIniPlus ini(path());
+    TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM1");
     EXPECT_EQ(ini.ReadInteger("Config", "DeviceNumber", 0), 0);
     EXPECT_EQ(ini.ReadProblem(), QStringLiteral("это папка, а не файл"));
-    EXPECT_EQ(TIniPlus(path("absent.ini")).ReadProblem(), QString());
+    EXPECT_EQ(TIniFile(path("absent.ini")).ReadProblem(), QString());
 }
 
 // Some editors put a UTF-8 byte-order mark in front: the file is UTF-8 text,
@@ -144,7 +144,7 @@ TEST_F(SettingsFile, FileWithAByteOrderMarkIsReadAsUtf8AndStaysSo)
     const QByteArray bom = "\xEF\xBB\xBF";
     writeBytes(path(),
                bom + QStringLiteral("[Config]\r\nCOM=COM2\r\nFileName=Журнал.txt\r\nDeviceNumber=5\r\n").toUtf8());
-    TIniPlus ini(path());
+    TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("Config", "COM", "COM1"), "COM2");
     EXPECT_EQ(ini.ReadString("Config", "FileName", ""), QStringLiteral("Журнал.txt"));
     EXPECT_EQ(ini.ReadInteger("Config", "DeviceNumber", 0), 5);
@@ -173,7 +173,7 @@ TEST_F(SettingsFile, WritingChangesOnlyTheKeysLinesAndKeepsEverythingElse)
                                                   "x=1"));
     writeBytes(path(), before);
     {
-        TIniPlus ini(path());
+        TIniFile ini(path());
         ini.WriteString("Config", "COM", "COM4");
         ini.WriteString("Config", "FileName", QStringLiteral("Журнал 1.txt"));
         ini.WriteInteger("Config", "DeviceNumber", 3); // unchanged: line stays as it was
@@ -198,7 +198,7 @@ TEST_F(SettingsFile, WritingChangesOnlyTheKeysLinesAndKeepsEverythingElse)
 TEST_F(SettingsFile, NewLinesFollowTheFilesOwnLineEnds)
 {
     writeBytes(path(), "[Config]\nCOM=COM2\n");
-    TIniPlus(path()).WriteInteger("Config", "DeviceNumber", -5);
+    TIniFile(path()).WriteInteger("Config", "DeviceNumber", -5);
     EXPECT_EQ(readBytes(path()), "[Config]\nCOM=COM2\nDeviceNumber=-5\n");
 }
 
@@ -210,7 +210,7 @@ TEST_F(SettingsFile, ValuesThatReadingWouldAlterAreQuotedAndReadBackUnchanged)
         QStringLiteral("  "),           QString(),
         QStringLiteral("\"half"),       QString(kProfileMaxValueLength, u'ж'),
     };
-    TIniPlus ini(path());
+    TIniFile ini(path());
     for (const QString &value : values) {
         ini.WriteString("Config", "FileName", value);
         EXPECT_EQ(ini.ReadString("Config", "FileName", "<default>"), value) << value.toStdString();
@@ -225,7 +225,7 @@ TEST_F(SettingsFile, ValueThatCannotBeStoredIsRefusedAndTheFileKept)
         QStringLiteral("журнал-日本.txt"),          // outside Windows-1251
         QString(kProfileMaxValueLength + 1, u'a'),  // would read back cut
     };
-    TIniPlus ini(path());
+    TIniFile ini(path());
     for (const QString &value : values) {
         try {
             ini.WriteString("Config", "FileName", value);
@@ -255,7 +255,7 @@ TEST_F(SettingsFile, UnwritableTargetRaisesAndKeepsThePreviousFile)
         {path("folder.ini"), QStringLiteral("это папка, а не файл")},
     };
     for (const auto &[target, cause] : cases) {
-        TIniPlus ini(target);
+        TIniFile ini(target);
         try {
             ini.WriteString("Config", "COM", "COM3");
             ADD_FAILURE() << "no error for " << target.toStdString();
@@ -264,7 +264,7 @@ TEST_F(SettingsFile, UnwritableTargetRaisesAndKeepsThePreviousFile)
         }
     }
     EXPECT_FALSE(QFile::exists(path("missing/Nivara.Ini")));
-    TIniPlus(longName).WriteString("Config", "COM", "COM3");
+    TIniFile(longName).WriteString("Config", "COM", "COM3");
     EXPECT_EQ(readBytes(longName), "[Config]\r\nCOM=COM3\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }

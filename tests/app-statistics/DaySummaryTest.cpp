@@ -60,7 +60,7 @@ TEST(DaySummary, FiguresAsWorkedOutByHand)
             figures << row[column.Col];
         EXPECT_EQ(figures, column.Figures) << "column " << column.Col;
     }
-    EXPECT_EQ(table[1][1], MyConsts::sSummaryMean());
+    EXPECT_EQ(table[1][1], ProgramTexts::sSummaryMean());
 }
 
 TEST(DaySummary, RowsOutsideTheNormsPerColumnAndInAll)
@@ -79,7 +79,7 @@ TEST(DaySummary, RowsOutsideTheNormsPerColumnAndInAll)
     EXPECT_EQ(summary.RowsOutsideNorms, 2) << "B breaks density, C fat";
     const QList<QStringList> table = SummaryTable(summary, u',');
     ASSERT_EQ(table.size(), 6);
-    EXPECT_EQ(table[5][1], MyConsts::sSummaryOutsideNorm());
+    EXPECT_EQ(table[5][1], ProgramTexts::sSummaryOutsideNorm());
     EXPECT_EQ(table[5][6], "1");
     EXPECT_EQ(table[5][5], "");
 }
@@ -92,9 +92,9 @@ TEST(DaySummary, ClipboardTextIsTabSeparatedFromTheLabelToTheLastValue)
     const QString text = SummaryClipboardText(captions, SummaryTable(SummarizeRows(kDay, u','), u','));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 7) << "captions, five figures, and the end of the last line";
-    EXPECT_TRUE(lines[0].startsWith(MyConsts::sSummaryFigure() + "\tc2\tc3\tc4\tc5\tc6"));
+    EXPECT_TRUE(lines[0].startsWith(ProgramTexts::sSummaryFigure() + "\tc2\tc3\tc4\tc5\tc6"));
     EXPECT_EQ(lines[0].count(u'\t'), 15);
-    EXPECT_TRUE(lines[2].startsWith(MyConsts::sSummaryMean() + "\t\t\t\t20,000\t3,450\t"));
+    EXPECT_TRUE(lines[2].startsWith(ProgramTexts::sSummaryMean() + "\t\t\t\t20,000\t3,450\t"));
     EXPECT_TRUE(lines[6].isEmpty());
 }
 

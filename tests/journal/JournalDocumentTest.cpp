@@ -22,7 +22,7 @@ QString U(const char *utf8)
 class JournalDocumentTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    JournalDocument journal{MyConsts::sJournalTexts()};
+    JournalDocument journal{ProgramTexts::sJournalTexts()};
 
     QString Path(const char *name) const { return dir.filePath(U(name)); }
 
@@ -67,7 +67,7 @@ TEST_F(JournalDocumentTest, ResultsMarkTheJournalAndSaveLoadRoundTrips)
     const QByteArray saved = ReadBytes(journal.JournalFileName());
     EXPECT_TRUE(saved.endsWith(QByteArray(15, '\t') + "\r\n"));
 
-    JournalDocument other(MyConsts::sJournalTexts());
+    JournalDocument other(ProgramTexts::sJournalTexts());
     other.SetJournalModified(true);
     other.LoadJournal(journal.JournalFileName());
     EXPECT_FALSE(other.JournalModified());

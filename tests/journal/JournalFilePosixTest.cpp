@@ -46,7 +46,7 @@ TEST(JournalNames, DanglingLinksOccupyANameToo)
     QTemporaryDir dir;
     const QString folder = dir.path() + '/';
     ASSERT_TRUE(QFile::link(folder + "nowhere", folder + QString::fromUtf8("Новый1.txt")));
-    EXPECT_EQ(NextNewJournalName(MyConsts::sJournalTexts().NewJournalBase, folder + "day.txt"),
+    EXPECT_EQ(NextNewJournalName(ProgramTexts::sJournalTexts().NewJournalBase, folder + "day.txt"),
               folder + QString::fromUtf8("Новый2.txt"));
 }
 

@@ -33,7 +33,7 @@ TEST(JournalGrid, FittedColumnWidths)
 
 class JournalGridTest : public ::testing::Test {
 protected:
-    JournalDocument journal{MyConsts::sJournalTexts()};
+    JournalDocument journal{ProgramTexts::sJournalTexts()};
     TJournalGrid grid;
 
     void SetUp() override

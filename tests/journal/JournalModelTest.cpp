@@ -18,7 +18,7 @@ QString U(const char *utf8)
 
 TEST(JournalModel, EmptyJournalHasCaptionsAndOneNumberedEntryRow)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     EXPECT_EQ(model.RowCount(), 2);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.columnCount(), 17);
@@ -34,7 +34,7 @@ TEST(JournalModel, EmptyJournalHasCaptionsAndOneNumberedEntryRow)
 
 TEST(JournalModel, OnlyTheLabelColumnIsEditableAndTheNumberColumnIsFixed)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     EXPECT_EQ(model.flags(model.index(0, 0)), Qt::NoItemFlags);
     EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     for (int c = 2; c < 17; ++c) {
@@ -48,7 +48,7 @@ TEST(JournalModel, OnlyTheLabelColumnIsEditableAndTheNumberColumnIsFixed)
 
 TEST(JournalModel, ResultFillsTheEntryRowKeepsTheLabelAndAppendsOneRow)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     ASSERT_TRUE(model.setData(model.index(0, 1), U("Ферма 7")));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -73,7 +73,7 @@ TEST(JournalModel, ResultFillsTheEntryRowKeepsTheLabelAndAppendsOneRow)
 
 TEST(JournalModel, LineBreaksAndTabsInALabelBecomeSpaces)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     model.setData(model.index(0, 1), "a\tb\r\nc\nd");
     EXPECT_EQ(model.Cell(1, 1), "a b  c d");
     EXPECT_EQ(model.Rows().Line(0), "a b  c d");
@@ -84,7 +84,7 @@ TEST(JournalModel, LineBreaksAndTabsInALabelBecomeSpaces)
 
 TEST(JournalModel, RowsThatReenterStartEmpty)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     for (int i = 0; i < 3; ++i) {
         model.setData(model.index(model.rowCount() - 1, 1), "label");
         model.WriteEntryCells(2, {"d", "t"});
@@ -104,7 +104,7 @@ TEST(JournalModel, RowsThatReenterStartEmpty)
 
 TEST(JournalRows, SnapshotKeepsItsRowsWhateverHappensToTheJournal)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     model.WriteEntryCells(2, {"d1"});
     model.AppendEntryRow();
     model.setData(model.index(1, 1), "before");

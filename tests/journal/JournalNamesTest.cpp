@@ -37,7 +37,7 @@ TEST(JournalNames, NameAndFolderParts)
         EXPECT_EQ(JournalFolderPart(U(c.path)), U(c.folder)) << c.path;
         EXPECT_EQ(JournalNamePart(U(c.path)), U(c.name)) << c.path;
     }
-    const QString title = MyConsts::sJournalTexts().ProgramTitle;
+    const QString title = ProgramTexts::sJournalTexts().ProgramTitle;
     EXPECT_EQ(JournalTitle(title, U("Новый.txt")), U("Регистрация измерений молока(Новый.txt)"));
     EXPECT_EQ(JournalTitle(title, U("/any/where/Новый1.txt")), U("Регистрация измерений молока(Новый1.txt)"));
 }
@@ -47,7 +47,7 @@ TEST(JournalNames, NewTakesTheFirstFreeNumberInTheJournalsFolder)
     QTemporaryDir dir;
     const QString folder = dir.path() + '/';
     const QString current = folder + U("Журнал.txt");
-    const QString base = MyConsts::sJournalTexts().NewJournalBase;
+    const QString base = ProgramTexts::sJournalTexts().NewJournalBase;
 
     WriteBytes(folder + U("Новый2.txt"), "");
     EXPECT_EQ(NextNewJournalName(base, current), folder + U("Новый1.txt"));
@@ -68,7 +68,7 @@ TEST(JournalNames, NewWithoutFolderStaysInTheCurrentDirectory)
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     WriteBytes(U("Новый1.txt"), "");
-    const QString name = NextNewJournalName(MyConsts::sJournalTexts().NewJournalBase, U("Новый.txt"));
+    const QString name = NextNewJournalName(ProgramTexts::sJournalTexts().NewJournalBase, U("Новый.txt"));
     QDir::setCurrent(previous);
     EXPECT_EQ(name, U("Новый2.txt"));
 }

@@ -18,7 +18,7 @@ namespace {
 TEST(JournalPrintToPdfPosix, AFullDiskKeepsTheOldFile)
 {
     QTemporaryDir dir;
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     for (int i = 0; i < 20; ++i)
         journal.EnterResult({"01.02.2024", "10:00:00", "7", "4,50"});
     const QString path = dir.filePath(QString::fromUtf8("журнал.pdf"));

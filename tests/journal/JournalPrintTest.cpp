@@ -132,7 +132,7 @@ public:
 
 JournalRows RowsOfResults(int results)
 {
-    JournalModel model(MyConsts::sJournalTexts().Captions);
+    JournalModel model(ProgramTexts::sJournalTexts().Captions);
     for (int i = 1; i <= results; ++i) {
         model.SetCell(1, model.EntryRow(), U("Проба ") + QString::number(i));
         model.WriteEntryCells(2, {"01.02.2024", "10:00:00", "7", "4,50", "8,25", "1,0280", "3,10", "0,00", "0,50",
@@ -146,7 +146,7 @@ std::vector<Written> Print(int results, const std::function<void()> &betweenPage
 {
     RecordingSink sink;
     JournalPrintout printout{RowsOfResults(results), results + 1, U("C:\\Данные\\Журнал.txt"), PrintFont(JournalFont()),
-                             MyConsts::sJournalTexts().Captions};
+                             ProgramTexts::sJournalTexts().Captions};
     PaintJournal(sink, PrintPageLayout::Compute(6600, 4760, 66), printout, betweenPages);
     return sink.device.engine.written;
 }
@@ -222,7 +222,7 @@ int PdfPageCount(const QString &path)
 class JournalPrintToPdf : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    JournalDocument journal{MyConsts::sJournalTexts()};
+    JournalDocument journal{ProgramTexts::sJournalTexts()};
     PdfPrinter *pdf = nullptr;
 
     void SetUp() override
@@ -415,8 +415,8 @@ TEST(PrintInk, ALongLabelIsCutAtItsColumnsEdge)
     for (int dpi : {600, 300}) {
         SCOPED_TRACE(dpi);
         InkPage withLabel(dpi, font), without(dpi, font);
-        withLabel.DrawRow(QStringList{kLongLabel} + WidestTypicalCells(), MyConsts::sJournalTexts().Captions);
-        without.DrawRow(QStringList{QString()} + WidestTypicalCells(), MyConsts::sJournalTexts().Captions);
+        withLabel.DrawRow(QStringList{kLongLabel} + WidestTypicalCells(), ProgramTexts::sJournalTexts().Captions);
+        without.DrawRow(QStringList{QString()} + WidestTypicalCells(), ProgramTexts::sJournalTexts().Captions);
         const PrintPageLayout &l = withLabel.layout;
         const int labelEnd = l.ColumnRight(JournalModel::LabelColumn);
         // The columns after it look as with no label at all (drawing the
@@ -431,7 +431,7 @@ TEST(PrintInk, ALongLabelIsCutAtItsColumnsEdge)
 // The real preview dialog, closed by a timer once it shows its pages.
 TEST(PrintPreviewDialog, ShowsThePaintersPagesAndPassesOnAFailure)
 {
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     for (int i = 0; i < 150; ++i)
         journal.EnterResult({"01.02.2024", "10:00:00", "7", "4,50"});
     const JournalPrintout printout = journal.Printout(journal.Model().RowCount() - 1, JournalFont());
@@ -474,7 +474,7 @@ TEST(JournalPrinter, NoDefaultPrinterIsAnError)
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    JournalDocument journal(MyConsts::sJournalTexts());
+    JournalDocument journal(ProgramTexts::sJournalTexts());
     try {
         journal.PrintJournal(1, JournalFont());
         ADD_FAILURE() << "printed without a printer";

@@ -40,11 +40,11 @@ int main(int argc, char **argv)
     }
     try {
         if (args.size() == 5 && args[0] == QLatin1String("set")) {
-            TIniPlus(args[1]).WriteString(args[2], args[3], args[4]);
+            TIniFile(args[1]).WriteString(args[2], args[3], args[4]);
             return 0;
         }
         if ((args.size() == 4 || args.size() == 5) && args[0] == QLatin1String("get")) {
-            const QString value = TIniPlus(args[1]).ReadString(args[2], args[3], args.value(4));
+            const QString value = TIniFile(args[1]).ReadString(args[2], args[3], args.value(4));
             std::fputs((value.toLocal8Bit() + '\n').constData(), stdout);
             return 0;
         }
