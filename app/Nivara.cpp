@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     // Qt's dialogs and standard buttons in the operator's language.
     const TQtTranslations qtTranslations(QLocale{});
 
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Location = PrepareSettingsLocation();
     // Before the result log is read: one program per settings folder.
     TStationInstance instance(ResultLogFileName(setup.Location->IniFileName));
@@ -47,9 +47,9 @@ int main(int argc, char **argv)
 
     // The print font, where the program brings it along.
     AddProgramFonts();
-    TForm1 Form1(std::move(setup));
-    instance.OnBringForward = [&Form1] { BringWindowToFront(&Form1); };
-    application.EndOnTermination([&Form1] { Form1.FormEndSession(); });
-    Form1.show();
+    TMainWindow Window(std::move(setup));
+    instance.OnBringForward = [&Window] { BringWindowToFront(&Window); };
+    application.EndOnTermination([&Window] { Window.FormEndSession(); });
+    Window.show();
     return application.exec();
 }

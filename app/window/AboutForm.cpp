@@ -85,30 +85,30 @@ TAboutForm::TAboutForm(QWidget *owner)
     setFont(dialogFont(true));
     setWindowTitle(ProgramTexts::sAbout());
 
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(16, 8, 409, 169);
-    GroupBox1->setFocusPolicy(Qt::NoFocus);
+    CompanyBox = new QGroupBox(this);
+    CompanyBox->setGeometry(16, 8, 409, 169);
+    CompanyBox->setFocusPolicy(Qt::NoFocus);
 
-    Image1 = new QLabel(GroupBox1);
-    Image1->setGeometry(8, 8, 150, 137);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap::fromImage(AboutPicture()));
-    Image1->setFocusPolicy(Qt::NoFocus);
+    Picture = new QLabel(CompanyBox);
+    Picture->setGeometry(8, 8, 150, 137);
+    Picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture->setPixmap(QPixmap::fromImage(AboutPicture()));
+    Picture->setFocusPolicy(Qt::NoFocus);
 
-    lblProgName = placeLabel(new QLabel(ProgramTexts::sProgramTitle(), GroupBox1), 176, 24);
-    lblCompanyName = placeLabel(new QLabel(ProgramTexts::sCompanyName(), GroupBox1), 176, 64);
-    lblTel = placeLabel(new QLabel(ProgramTexts::sCompanyPhone(), GroupBox1), 176, 96);
-    lblSite = linkLabel(kMakerSite, GroupBox1, 176, 132);
-    lblemail = linkLabel(kMakerEmail, GroupBox1, 296, 132);
+    lblProgName = placeLabel(new QLabel(ProgramTexts::sProgramTitle(), CompanyBox), 176, 24);
+    lblCompanyName = placeLabel(new QLabel(ProgramTexts::sCompanyName(), CompanyBox), 176, 64);
+    lblTel = placeLabel(new QLabel(ProgramTexts::sCompanyPhone(), CompanyBox), 176, 96);
+    lblSite = linkLabel(kMakerSite, CompanyBox, 176, 132);
+    lblemail = linkLabel(kMakerEmail, CompanyBox, 296, 132);
     connect(lblSite, &TLinkLabel::clicked, this, &TAboutForm::lblSiteClick);
     connect(lblemail, &TLinkLabel::clicked, this, &TAboutForm::lblemailClick);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(176, 190, 75, 25);
-    Button1->setDefault(true);
-    Button1->setFocusPolicy(Qt::StrongFocus);
-    Button1->setFocus();
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setGeometry(176, 190, 75, 25);
+    OkButton->setDefault(true);
+    OkButton->setFocusPolicy(Qt::StrongFocus);
+    OkButton->setFocus();
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TAboutForm::lblemailClick()

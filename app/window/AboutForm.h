@@ -51,14 +51,14 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget *owner);
 
-    QGroupBox *GroupBox1;
-    QLabel *Image1;
+    QGroupBox *CompanyBox;
+    QLabel *Picture;
     QLabel *lblProgName;
     QLabel *lblCompanyName;
     QLabel *lblTel;
     TLinkLabel *lblSite;
     TLinkLabel *lblemail;
-    QPushButton *Button1;
+    QPushButton *OkButton;
 
 public slots:
     void lblemailClick();

@@ -14,9 +14,9 @@ using ApplicationErrorSink = std::function<void(const QString &text)>;
 
 // The operator called a command off in one of its questions: it ends
 // there, and nothing is shown (the commands' callers stop as after an error).
-class EAbort : public std::exception {
+class ECommandCancelled : public std::exception {
 public:
-    const char *what() const noexcept override { return "EAbort"; }
+    const char *what() const noexcept override { return "ECommandCancelled"; }
 };
 
 // Installs a sink and returns the previous one. An empty sink restores the
@@ -35,7 +35,7 @@ bool RunReportingErrors(Action &&action) noexcept
     try {
         std::forward<Action>(action)();
         return true;
-    } catch (const EAbort &) {
+    } catch (const ECommandCancelled &) {
         return false;
     } catch (const std::exception &error) {
         ShowApplicationError(QString::fromUtf8(error.what()));

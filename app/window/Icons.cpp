@@ -153,7 +153,7 @@ QIcon NivaraIcon(int index)
     return icon;
 }
 
-QList<QIcon> ImageList1()
+QList<QIcon> ToolbarImages()
 {
     QList<QIcon> icons;
     for (int index = 0; index < kImageCount; ++index)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The toolbar images of ImageList1, drawn in code: 24 × 24 pixels each.
+// The toolbar images, drawn in code: 24 × 24 pixels each.
 
 #include <QIcon>
 #include <QImage>
@@ -26,8 +26,8 @@ QImage NivaraIconImage(int index, int size = kImageSize);
 // 0..5. Needs a QGuiApplication.
 QIcon NivaraIcon(int index);
 
-// All six icons in ImageList1 order.
-QList<QIcon> ImageList1();
+// All six icons in toolbar order.
+QList<QIcon> ToolbarImages();
 
 // The program's own icon (a drop of milk and a test tube), the sizes the
 // desktop theme installs, from the program's resources.

@@ -84,7 +84,7 @@ QFrame *Divider(int Width)
 
 } // namespace
 
-TForm1::TForm1(TForm1Setup Setup, QWidget *Parent)
+TMainWindow::TMainWindow(TMainWindowSetup Setup, QWidget *Parent)
     : QMainWindow(Parent)
     , FDialogs(Setup.Dialogs ? std::move(Setup.Dialogs) : CreateQtFormDialogs())
     , FSession(
@@ -109,7 +109,7 @@ TForm1::TForm1(TForm1Setup Setup, QWidget *Parent)
     FormCreate();
 }
 
-TForm1::~TForm1()
+TMainWindow::~TMainWindow()
 {
     // The poller goes first, while everything its handlers touch still
     // exists; its end notification finds no handlers left to call.
@@ -120,12 +120,12 @@ TForm1::~TForm1()
     SetApplicationErrorSink(FPreviousErrorSink);
 }
 
-void TForm1::CreateComponents()
+void TMainWindow::CreateComponents()
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(JournalFont());
-    ImageList1 = ::ImageList1();
+    FToolbarImages = ::ToolbarImages();
     setWindowIcon(ApplicationIcon());
 
     FPoller = std::make_unique<TPoller>();
@@ -164,19 +164,19 @@ void TForm1::CreateComponents()
     connect(&FJournal, &JournalDocument::TitleChanged, this, &QWidget::setWindowTitle);
 
     // The grid is first in the tab order and holds the focus at start.
-    setTabOrder(JournalGrid, NumberEdit1);
+    setTabOrder(JournalGrid, DeviceNumberEdit);
     WirePoller();
     WireLinkStatus();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     JournalGrid->setFocus();
 }
 
-void TForm1::CreateActions()
+void TMainWindow::CreateActions()
 {
-    ActionList1 = new QObject(this);
-    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    FActions = new QObject(this);
+    FActions->setObjectName(QStringLiteral("Actions"));
     auto make = [this](QAction *&Action, const char *Name, const char *DesignCaption, int Image) {
-        Action = new QAction(QString::fromLatin1(DesignCaption), ActionList1);
+        Action = new QAction(QString::fromLatin1(DesignCaption), FActions);
         Action->setObjectName(QString::fromLatin1(Name));
         SetImage(Action, Image);
     };
@@ -188,99 +188,99 @@ void TForm1::CreateActions()
     make(actSavePdf, "actSavePdf", "Save As PDF", -1);
     make(actPrintPreview, "actPrintPreview", "Print Preview", -1);
     make(actSummary, "actSummary", "Summary", -1);
-    make(actOpr, "actOpr", "Opr", kImageStart);
+    make(actPolling, "actPolling", "Polling", kImageStart);
 
-    BindCommand(actNew, &TForm1::actNewExecute);
-    BindCommand(actOpenFile, &TForm1::actOpenFileExecute);
-    BindCommand(actSave, &TForm1::actSaveExecute);
-    BindCommand(actSaveAs, &TForm1::actSaveAsExecute);
-    BindCommand(actPrint, &TForm1::actPrintExecute);
-    BindCommand(actSavePdf, &TForm1::actSavePdfExecute);
-    BindCommand(actPrintPreview, &TForm1::actPrintPreviewExecute);
-    BindCommand(actSummary, &TForm1::actSummaryExecute);
-    BindCommand(actOpr, &TForm1::actOprExecute);
-    AssignCommandKeys({actNew, actOpenFile, actSave, actSaveAs, actPrint, actOpr});
+    BindCommand(actNew, &TMainWindow::actNewExecute);
+    BindCommand(actOpenFile, &TMainWindow::actOpenFileExecute);
+    BindCommand(actSave, &TMainWindow::actSaveExecute);
+    BindCommand(actSaveAs, &TMainWindow::actSaveAsExecute);
+    BindCommand(actPrint, &TMainWindow::actPrintExecute);
+    BindCommand(actSavePdf, &TMainWindow::actSavePdfExecute);
+    BindCommand(actPrintPreview, &TMainWindow::actPrintPreviewExecute);
+    BindCommand(actSummary, &TMainWindow::actSummaryExecute);
+    BindCommand(actPolling, &TMainWindow::actPollingExecute);
+    AssignCommandKeys({actNew, actOpenFile, actSave, actSaveAs, actPrint, actPolling});
 }
 
-void TForm1::CreateToolBar()
+void TMainWindow::CreateToolBar()
 {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(kImageSize, kImageSize));
-    ToolBar1->setFixedHeight(kToolBarHeight);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setIconSize(QSize(kImageSize, kImageSize));
+    ToolBar->setFixedHeight(kToolBarHeight);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar);
 
     for (QAction *action : {actNew, actOpenFile, actSave, actPrint}) {
-        ToolBar1->addAction(action);
-        if (QWidget *button = ToolBar1->widgetForAction(action))
+        ToolBar->addAction(action);
+        if (QWidget *button = ToolBar->widgetForAction(action))
             button->setFixedSize(kButtonWidth, kButtonHeight);
     }
-    ToolBar1->addWidget(Divider(21));
+    ToolBar->addWidget(Divider(21));
 
-    NumberEdit1 = new TNumberEdit(ToolBar1);
-    NumberEdit1->setObjectName(QStringLiteral("NumberEdit1"));
-    NumberEdit1->SetEntryRequired(TNumberEditType::wordvalue);
-    NumberEdit1->SetDisplayFormat(QStringLiteral("0;-0"));
-    NumberEdit1->setFixedSize(77, kButtonHeight);
+    DeviceNumberEdit = new TNumberEdit(ToolBar);
+    DeviceNumberEdit->setObjectName(QStringLiteral("DeviceNumberEdit"));
+    DeviceNumberEdit->SetEntryRequired(TNumberEditType::wordvalue);
+    DeviceNumberEdit->SetDisplayFormat(QStringLiteral("0;-0"));
+    DeviceNumberEdit->setFixedSize(77, kButtonHeight);
     QFont font = JournalFont();
     font.setPixelSize(16);
     font.setBold(true);
-    NumberEdit1->setFont(font);
-    ToolBar1->addWidget(NumberEdit1);
-    ToolBar1->addWidget(Divider(19));
+    DeviceNumberEdit->setFont(font);
+    ToolBar->addWidget(DeviceNumberEdit);
+    ToolBar->addWidget(Divider(19));
 
-    MenuPort = new QMenu(this);
-    MenuPort->setObjectName(QStringLiteral("MenuPort"));
-    ToolButton7 = new QToolButton(ToolBar1);
-    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
-    ToolButton7->setDefaultAction(actOpr);
-    ToolButton7->setMenu(MenuPort);
-    connect(MenuPort, &QMenu::aboutToShow, this, &TForm1::MenuPortAboutToShow);
-    ToolButton7->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton7->setIconSize(QSize(kImageSize, kImageSize));
-    ToolButton7->setFixedSize(kButtonWidth + kDropDownArrowWidth, kButtonHeight);
-    ToolBar1->addWidget(ToolButton7);
+    PortMenu = new QMenu(this);
+    PortMenu->setObjectName(QStringLiteral("PortMenu"));
+    PollingButton = new QToolButton(ToolBar);
+    PollingButton->setObjectName(QStringLiteral("PollingButton"));
+    PollingButton->setDefaultAction(actPolling);
+    PollingButton->setMenu(PortMenu);
+    connect(PortMenu, &QMenu::aboutToShow, this, &TMainWindow::PortMenuAboutToShow);
+    PollingButton->setPopupMode(QToolButton::MenuButtonPopup);
+    PollingButton->setIconSize(QSize(kImageSize, kImageSize));
+    PollingButton->setFixedSize(kButtonWidth + kDropDownArrowWidth, kButtonHeight);
+    ToolBar->addWidget(PollingButton);
 }
 
-void TForm1::CreateMenus()
+void TMainWindow::CreateMenus()
 {
-    mnFile = menuBar()->addMenu(QStringLiteral("File"));
-    mnFile->setObjectName(QStringLiteral("mnFile"));
-    mnFile->addActions({actNew, actOpenFile, actSave, actSaveAs, actSavePdf, actPrintPreview, actPrint});
-    mnFile->addSeparator();
-    mnFile->addAction(actSummary);
+    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    FileMenu->addActions({actNew, actOpenFile, actSave, actSaveAs, actSavePdf, actPrintPreview, actPrint});
+    FileMenu->addSeparator();
+    FileMenu->addAction(actSummary);
 
-    mnService = menuBar()->addMenu(QStringLiteral("Service"));
-    mnService->setObjectName(QStringLiteral("mnService"));
-    actNorms = new QAction(QStringLiteral("Norms"), ActionList1);
+    ServiceMenu = menuBar()->addMenu(QStringLiteral("Service"));
+    ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    actNorms = new QAction(QStringLiteral("Norms"), FActions);
     actNorms->setObjectName(QStringLiteral("actNorms"));
-    mnService->addAction(actNorms);
-    BindCommand(actNorms, &TForm1::actNormsExecute);
+    ServiceMenu->addAction(actNorms);
+    BindCommand(actNorms, &TMainWindow::actNormsExecute);
 
-    mnAbout = new QAction(QStringLiteral("About"), this);
-    mnAbout->setObjectName(QStringLiteral("mnAbout"));
-    menuBar()->addAction(mnAbout);
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    BindCommand(mnAbout, &TForm1::mnAboutClick);
+    actAbout = new QAction(QStringLiteral("About"), this);
+    actAbout->setObjectName(QStringLiteral("actAbout"));
+    menuBar()->addAction(actAbout);
+    menuBar()->setObjectName(QStringLiteral("MainMenu"));
+    BindCommand(actAbout, &TMainWindow::actAboutExecute);
     ReachMenuBarByKeys(menuBar());
 }
 
-void TForm1::WirePoller()
+void TMainWindow::WirePoller()
 {
     TPollingController::TWindow window;
-    window.TypedDeviceNumber = [this] { return NumberEdit1->Value(); };
+    window.TypedDeviceNumber = [this] { return DeviceNumberEdit->Value(); };
     window.CommitTypedDeviceNumber = [this] { CommitTypedDeviceNumber(); };
     window.ShowPolling = [this](bool Polling) {
-        NumberEdit1->setEnabled(!Polling);
-        SetImage(actOpr, Polling ? kImageStop : kImageStart);
-        actOpr->setToolTip(Polling ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
+        DeviceNumberEdit->setEnabled(!Polling);
+        SetImage(actPolling, Polling ? kImageStop : kImageStart);
+        actPolling->setToolTip(Polling ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
     };
     window.EnableCommands = [this](bool Enabled) {
         const auto commands = {actNew,   actOpenFile, actSave,  actSaveAs, actSavePdf, actPrintPreview,
-                               actPrint, actOpr,      actNorms, mnAbout,   actSummary};
+                               actPrint, actPolling,  actNorms, actAbout,  actSummary};
         for (QAction *action : commands)
             action->setEnabled(Enabled);
     };
@@ -289,7 +289,7 @@ void TForm1::WirePoller()
     FPolling = std::make_unique<TPollingController>(*Poller, FSession, PollState, std::move(window));
 }
 
-void TForm1::WireLinkStatus()
+void TMainWindow::WireLinkStatus()
 {
     LinkStatus = new TLinkStatusBar(this);
     statusBar()->addWidget(LinkStatus, 1);
@@ -300,19 +300,19 @@ void TForm1::WireLinkStatus()
     });
 }
 
-void TForm1::BindCommand(QAction *Action, void (TForm1::*Handler)())
+void TMainWindow::BindCommand(QAction *Action, void (TMainWindow::*Handler)())
 {
     connect(Action, &QAction::triggered, this, [this, Handler] { RunReportingErrors([&] { (this->*Handler)(); }); });
 }
 
-void TForm1::SetImage(QAction *Action, int Index)
+void TMainWindow::SetImage(QAction *Action, int Index)
 {
     Action->setProperty(kImageIndexProperty, Index);
-    if (Index >= 0 && Index < ImageList1.size())
-        Action->setIcon(ImageList1[Index]);
+    if (Index >= 0 && Index < FToolbarImages.size())
+        Action->setIcon(FToolbarImages[Index]);
 }
 
-int TForm1::ImageIndex(const QAction *Action)
+int TMainWindow::ImageIndex(const QAction *Action)
 {
     const QVariant index = Action->property(kImageIndexProperty);
     return index.isValid() ? index.toInt() : -1;
@@ -320,7 +320,7 @@ int TForm1::ImageIndex(const QAction *Action)
 
 // ---- Start-up ---------------------------------------------------------------
 
-void TForm1::FormCreate()
+void TMainWindow::FormCreate()
 {
     // A failing step is shown, and the steps after it are skipped; the
     // window is shown all the same.
@@ -330,7 +330,7 @@ void TForm1::FormCreate()
             UseSettingsLocation(FLocation ? *FLocation : PrepareSettingsLocation());
         ReadSettings();
 
-        MenuPortAboutToShow();
+        PortMenuAboutToShow();
 
         SetCaptions();
         FSession.LoadRemembered();
@@ -342,7 +342,7 @@ void TForm1::FormCreate()
     FLabelCompletion->ReadSuppliers();
 }
 
-void TForm1::ReadNorms()
+void TMainWindow::ReadNorms()
 {
     // Beside the settings file, whatever became of reading it.
     FNormsFileName = ::NormsFileName(FIniFileName);
@@ -352,7 +352,7 @@ void TForm1::ReadNorms()
         FDialogs->ShowError(this, NormsProblemsText(contents), ProgramTexts::sNormsFileCaption());
 }
 
-void TForm1::actNormsExecute()
+void TMainWindow::actNormsExecute()
 {
     const std::optional<TQualityNorms> norms =
         FDialogs->EditNorms(this, NormMarks->Norms(), numedit::RegionalDecimalSeparator());
@@ -368,7 +368,7 @@ void TForm1::actNormsExecute()
     }
 }
 
-void TForm1::RecoverOrStartJournalLog()
+void TMainWindow::RecoverOrStartJournalLog()
 {
     // The log lives beside the settings file, whatever became of reading it.
     if (FLogFileName.isEmpty())
@@ -382,7 +382,7 @@ void TForm1::RecoverOrStartJournalLog()
         FPolling->GoOnFrom(*poll);
 }
 
-void TForm1::UseSettingsLocation(const TSettingsLocation &Location)
+void TMainWindow::UseSettingsLocation(const TSettingsLocation &Location)
 {
     FIniFileName = Location.IniFileName; // the result log goes beside it
     // A journal named without a folder (the first one, New's names, a name
@@ -392,7 +392,7 @@ void TForm1::UseSettingsLocation(const TSettingsLocation &Location)
         QDir::setCurrent(Location.JournalFolder);
 }
 
-void TForm1::ReadSettings()
+void TMainWindow::ReadSettings()
 {
     if (!QFileInfo::exists(FIniFileName))
         return;
@@ -406,17 +406,17 @@ void TForm1::ReadSettings()
     }
     Poller->SetPortName(ini.ReadString(kConfig, kKeyCom, Poller->PortName()));
     FJournal.SetJournalFileName(ini.ReadString(kConfig, kKeyFileName, FJournal.JournalFileName()));
-    NumberEdit1->SetValue(ini.ReadInteger(kConfig, kKeyDeviceNumber, 0));
+    DeviceNumberEdit->SetValue(ini.ReadInteger(kConfig, kKeyDeviceNumber, 0));
     if (const std::optional<TWindowPlacement> placement = ReadWindowPlacement(FIniFileName)) {
         ApplyWindowPlacement(*this, *placement);
         FPlacementRestored = true;
     }
 }
 
-void TForm1::SetCaptions()
+void TMainWindow::SetCaptions()
 {
     // The column captions are the journal model's own (its header row).
-    mnFile->setTitle(ProgramTexts::sFileMenu());
+    FileMenu->setTitle(ProgramTexts::sFileMenu());
     const std::pair<QAction *, QString> commands[] = {
         {actNew, ProgramTexts::sActNew()},
         {actOpenFile, ProgramTexts::sActOpen()},
@@ -431,35 +431,35 @@ void TForm1::SetCaptions()
         action->setText(text);
         action->setToolTip(text);
     }
-    mnAbout->setText(ProgramTexts::sAbout());
-    mnService->setTitle(ProgramTexts::sServiceMenu());
+    actAbout->setText(ProgramTexts::sAbout());
+    ServiceMenu->setTitle(ProgramTexts::sServiceMenu());
     actNorms->setText(ProgramTexts::sActNorms());
     // The established commands pick their access keys first, so that the
     // newer ones do not take Print's П.
     AddAccessKeys({actNew, actOpenFile, actSave, actSaveAs, actPrint, actSavePdf, actPrintPreview, actSummary});
     AddAccessKeys({actNorms});
     AddAccessKeys(menuBar()->actions());
-    actOpr->setToolTip(Poller->Active() ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
-    NumberEdit1->setToolTip(ProgramTexts::sDeviceNumberHint());
+    actPolling->setToolTip(Poller->Active() ? ProgramTexts::sStopPolling() : ProgramTexts::sStartPolling());
+    DeviceNumberEdit->setToolTip(ProgramTexts::sDeviceNumberHint());
 }
 
-void TForm1::ShowJournalTitle(const QString &FileName)
+void TMainWindow::ShowJournalTitle(const QString &FileName)
 {
     FJournal.ShowJournalTitle(FileName);
 }
 
-void TForm1::FormResize()
+void TMainWindow::FormResize()
 {
     JournalGrid->FitColumns();
 }
 
-void TForm1::resizeEvent(QResizeEvent *Event)
+void TMainWindow::resizeEvent(QResizeEvent *Event)
 {
     QMainWindow::resizeEvent(Event);
     FormResize();
 }
 
-void TForm1::showEvent(QShowEvent *Event)
+void TMainWindow::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
     if (FShownOnce)
@@ -476,7 +476,7 @@ void TForm1::showEvent(QShowEvent *Event)
 
 // ---- Closing ----------------------------------------------------------------
 
-void TForm1::closeEvent(QCloseEvent *Event)
+void TMainWindow::closeEvent(QCloseEvent *Event)
 {
     // A second close request while the first one waits for the poller.
     if (FClosing) {
@@ -492,7 +492,7 @@ void TForm1::closeEvent(QCloseEvent *Event)
         Event->accept();
 }
 
-void TForm1::FormClose(TCloseAction &Action)
+void TMainWindow::FormClose(TCloseAction &Action)
 {
     if (!FSession.AskToSaveChanges()) {
         Action = TCloseAction::caNone;
@@ -511,7 +511,7 @@ void TForm1::FormClose(TCloseAction &Action)
         FSession.LetUnsavedWorkGo();
 }
 
-void TForm1::FormEndSession()
+void TMainWindow::FormEndSession()
 {
     // Nothing is asked and the journal is not written into its file: its
     // unsaved rows stay where the program keeps them for the next start.
@@ -520,7 +520,7 @@ void TForm1::FormEndSession()
     FSession.EndSession();
 }
 
-void TForm1::StopPollingAndWriteSettings()
+void TMainWindow::StopPollingAndWriteSettings()
 {
     Poller->Stop();
     CommitTypedDeviceNumber();
@@ -532,7 +532,7 @@ void TForm1::StopPollingAndWriteSettings()
     WaitWhilePollerActive();
 }
 
-void TForm1::WriteSettings()
+void TMainWindow::WriteSettings()
 {
     TIniFile ini(FIniFileName);
     // Every key is tried: a value that cannot be stored (a journal name with
@@ -558,7 +558,7 @@ void TForm1::WriteSettings()
         const QString journal = FSession.RememberedFileName();
         attempt([&] { ini.WriteString(kConfig, kKeyFileName, journal); });
         attempt([&] {
-            const long double value = NumberEdit1->Value();
+            const long double value = DeviceNumberEdit->Value();
             const long double rounded = RoundDeviceNumber(value);
             if (rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())
                 ini.WriteInteger(kConfig, kKeyDeviceNumber, int(rounded));
@@ -571,12 +571,12 @@ void TForm1::WriteSettings()
         std::rethrow_exception(firstError);
 }
 
-void TForm1::WaitWhilePollerActive()
+void TMainWindow::WaitWhilePollerActive()
 {
     FPolling->WaitWhileActive();
 }
 
-void TForm1::CommitGridEditor()
+void TMainWindow::CommitGridEditor()
 {
     // A label still in the grid's editor belongs to the journal already;
     // toolbar buttons take no focus, so the editor would stay open with it.
@@ -585,36 +585,36 @@ void TForm1::CommitGridEditor()
             emit JournalGrid->itemDelegate()->commitData(editor);
 }
 
-void TForm1::CommitTypedDeviceNumber()
+void TMainWindow::CommitTypedDeviceNumber()
 {
     JournalGrid->setFocus(Qt::OtherFocusReason);
     // In a window that is not active the field gets no focus-out event.
-    NumberEdit1->CommitEditing();
+    DeviceNumberEdit->CommitEditing();
 }
 
 // ---- Polling control and result entry ---------------------------------------
 
-void TForm1::actOprExecute()
+void TMainWindow::actPollingExecute()
 {
     FPolling->Toggle();
 }
 
-void TForm1::PollerStopping(QObject *, bool)
+void TMainWindow::PollerStopping(QObject *, bool)
 {
     FPolling->Stopping();
 }
 
-void TForm1::PollerPutResult(QObject *)
+void TMainWindow::PollerPutResult(QObject *)
 {
     FPolling->PutResult();
 }
 
-void TForm1::ShowError(const QString &Text)
+void TMainWindow::ShowError(const QString &Text)
 {
     FDialogs->ShowError(this, Text, ProgramTexts::sErrorCaption());
 }
 
-void TForm1::MenuPortAboutToShow()
+void TMainWindow::PortMenuAboutToShow()
 {
     std::vector<TSerialPortInfo> ports;
     if (FSerialPortNames) {
@@ -626,17 +626,17 @@ void TForm1::MenuPortAboutToShow()
     }
     const QString current = Poller->PortName();
     const TSerialPortInfo currentInfo = DescribeSerialPort(current.toStdString(), FSerialRoots);
-    BuildPortMenu(MenuPort, current, ports, currentInfo, {ProgramTexts::sPortAbsent(), ProgramTexts::sOtherPort()});
+    BuildPortMenu(PortMenu, current, ports, currentInfo, {ProgramTexts::sPortAbsent(), ProgramTexts::sOtherPort()});
     LinkStatus->SetPort(current, QString::fromStdString(currentInfo.Description));
-    for (QAction *item : MenuPort->actions()) {
+    for (QAction *item : PortMenu->actions()) {
         if (item->objectName() == QLatin1String(kOtherPortItemName))
-            connect(item, &QAction::triggered, this, &TForm1::PortMenuOtherClick);
+            connect(item, &QAction::triggered, this, &TMainWindow::PortMenuOtherClick);
         else if (item->isCheckable())
             connect(item, &QAction::triggered, this, [this, item] { PortMenuItemClick(item); });
     }
 }
 
-void TForm1::PortMenuItemClick(QAction *Sender)
+void TMainWindow::PortMenuItemClick(QAction *Sender)
 {
     Poller->SetPortName(Sender->objectName());
     LinkStatus->SetPort(
@@ -644,7 +644,7 @@ void TForm1::PortMenuItemClick(QAction *Sender)
         QString::fromStdString(DescribeSerialPort(Poller->PortName().toStdString(), FSerialRoots).Description));
 }
 
-void TForm1::PortMenuOtherClick()
+void TMainWindow::PortMenuOtherClick()
 {
     const QString port =
         FDialogs->AskText(this, ProgramTexts::sOtherPortCaption(), ProgramTexts::sOtherPortLabel(), Poller->PortName());
@@ -652,59 +652,59 @@ void TForm1::PortMenuOtherClick()
         return;
     Poller->SetPortName(port);
     // Shown checked (as absent, if it is) until the menu opens again.
-    MenuPortAboutToShow();
+    PortMenuAboutToShow();
 }
 
 // ---- Journal commands -------------------------------------------------------
 
-void TForm1::actNewExecute()
+void TMainWindow::actNewExecute()
 {
     FSession.New();
 }
 
-void TForm1::actOpenFileExecute()
+void TMainWindow::actOpenFileExecute()
 {
     FSession.Open();
 }
 
-void TForm1::actSaveExecute()
+void TMainWindow::actSaveExecute()
 {
     FSession.Save();
 }
 
-void TForm1::actSaveAsExecute()
+void TMainWindow::actSaveAsExecute()
 {
     FSession.SaveAs();
 }
 
-void TForm1::actPrintExecute()
+void TMainWindow::actPrintExecute()
 {
     PrintJournal(FJournal.Model().RowCount() - 1);
 }
 
-void TForm1::PrintJournal(int LastRow)
+void TMainWindow::PrintJournal(int LastRow)
 {
     CommitGridEditor();
     FJournal.PrintJournal(LastRow, JournalGrid->font());
 }
 
-void TForm1::actSavePdfExecute()
+void TMainWindow::actSavePdfExecute()
 {
     FPrintCommands.SaveAsPdf(this, FJournal.JournalFileName());
 }
 
-void TForm1::actPrintPreviewExecute()
+void TMainWindow::actPrintPreviewExecute()
 {
     FPrintCommands.Preview(this);
 }
 
-void TForm1::actSummaryExecute()
+void TMainWindow::actSummaryExecute()
 {
     CommitGridEditor();
     OpenSummary(this, *JournalGrid, FJournal, NormMarks->Norms(), *FDialogs);
 }
 
-void TForm1::mnAboutClick()
+void TMainWindow::actAboutExecute()
 {
     ShowAboutForm(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// TForm1, the program's main window: it builds the widgets (the journal grid
-// JournalGrid, the device number field NumberEdit1, the port menu MenuPort, the
+// TMainWindow, the program's main window: it builds the widgets (the journal grid
+// JournalGrid, the device number field DeviceNumberEdit, the port menu PortMenu, the
 // actions and menus) and wires them to the journal session (TJournalSession:
 // the journal, its result log and the journal commands) and to the polling
 // controller (TPollingController: the poller Poller as the window drives
@@ -40,7 +40,7 @@ class TSelectionStatusLabel;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
-struct TForm1Setup {
+struct TMainWindowSetup {
     // Message boxes and file dialogs; null: the real ones.
     std::unique_ptr<IFormDialogs> Dialogs;
     // The settings file; empty: "Nivara.Ini" in Location.
@@ -62,18 +62,18 @@ struct TForm1Setup {
 
 class TLabelCompletion;
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window's components, then runs FormCreate.
-    explicit TForm1(TForm1Setup Setup = {}, QWidget *Parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(TMainWindowSetup Setup = {}, QWidget *Parent = nullptr);
+    ~TMainWindow() override;
 
     // Components, with the names they have in the window's design.
-    QToolBar *ToolBar1 = nullptr;
-    TNumberEdit *NumberEdit1 = nullptr;
-    QToolButton *ToolButton7 = nullptr;
-    QMenu *MenuPort = nullptr;
+    QToolBar *ToolBar = nullptr;
+    TNumberEdit *DeviceNumberEdit = nullptr;
+    QToolButton *PollingButton = nullptr;
+    QMenu *PortMenu = nullptr;
     TJournalGrid *JournalGrid = nullptr;
     QAction *actNew = nullptr;
     QAction *actOpenFile = nullptr;
@@ -83,11 +83,11 @@ public:
     QAction *actSavePdf = nullptr;
     QAction *actPrintPreview = nullptr;
     QAction *actSummary = nullptr;
-    QAction *actOpr = nullptr;
-    QMenu *mnFile = nullptr;
-    QMenu *mnService = nullptr;
-    QAction *actNorms = nullptr; // the quality norms dialog, in mnService
-    QAction *mnAbout = nullptr;
+    QAction *actPolling = nullptr;
+    QMenu *FileMenu = nullptr;
+    QMenu *ServiceMenu = nullptr;
+    QAction *actNorms = nullptr; // the quality norms dialog, in ServiceMenu
+    QAction *actAbout = nullptr;
     TPoller *Poller = nullptr;
     TLogWarning *LogWarning = nullptr;
     TLinkStatusBar *LinkStatus = nullptr; // in the status bar
@@ -105,7 +105,7 @@ public:
     const QString &NormsFileName() const { return FNormsFileName; }
     IFormDialogs &Dialogs() { return *FDialogs; }
     TJournalLog &JournalLog() { return FSession.Log(); }
-    // The index into ImageList1 that an action shows.
+    // The index into the toolbar images that an action shows.
     static int ImageIndex(const QAction *Action);
 
     // The end of the program on a termination signal or the desktop's
@@ -136,7 +136,7 @@ private:
     void FormResize();
     void SetCaptions();
     // The commands, as the actions trigger them.
-    void actOprExecute();
+    void actPollingExecute();
     void actNewExecute();
     void actOpenFileExecute();
     void actSaveExecute();
@@ -145,15 +145,15 @@ private:
     void actSavePdfExecute();
     void actPrintPreviewExecute();
     void actSummaryExecute();
-    void mnAboutClick();
+    void actAboutExecute();
     void actNormsExecute();
     // The port menu, rebuilt each time it opens so that it shows the ports
     // present now.
-    void MenuPortAboutToShow();
+    void PortMenuAboutToShow();
     void PortMenuOtherClick();
 
-    QList<QIcon> ImageList1;
-    QObject *ActionList1 = nullptr;
+    QList<QIcon> FToolbarImages;
+    QObject *FActions = nullptr;
 
     void CreateComponents();
     void CreateActions();
@@ -161,7 +161,7 @@ private:
     void CreateMenus();
     void WirePoller();
     void WireLinkStatus();
-    void BindCommand(QAction *Action, void (TForm1::*Handler)());
+    void BindCommand(QAction *Action, void (TMainWindow::*Handler)());
     void SetImage(QAction *Action, int Index);
     void CommitTypedDeviceNumber();
     void StopPollingAndWriteSettings();

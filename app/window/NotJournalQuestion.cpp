@@ -103,7 +103,7 @@ void TNotJournalQuestions::Save(QWidget *Parent, const QString &FileName, const 
         }
         if (!question.isEmpty()) {
             if (!FDialogs.ConfirmWarning(Parent, question, ProgramTexts::sNotJournalCaption()))
-                throw EAbort();
+                throw ECommandCancelled();
             allowed = true;
         }
     }

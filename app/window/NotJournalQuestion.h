@@ -38,7 +38,7 @@ public:
     void Taken();
 
     // Runs Save, which writes the journal into the file, once the operator
-    // has allowed it for a file that is plainly not a journal; throws EAbort
+    // has allowed it for a file that is plainly not a journal; throws ECommandCancelled
     // when the operator keeps the file as it is. A file that the last save
     // allowed so wrote, and that nobody changed since, is not asked about
     // again: what it holds is the journal's own.

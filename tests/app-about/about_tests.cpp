@@ -62,13 +62,13 @@ TEST_F(AboutWindow, TextsAndPlaces)
     EXPECT_EQ(form.lblTel->text(), QStringLiteral("Тел./факс: (000) 555-01-23"));
     EXPECT_EQ(form.lblSite->text(), QStringLiteral("www.nivara.test"));
     EXPECT_EQ(form.lblemail->text(), QStringLiteral("info@nivara.test"));
-    EXPECT_EQ(form.Button1->text(), "OK");
+    EXPECT_EQ(form.OkButton->text(), "OK");
 
-    EXPECT_EQ(form.GroupBox1->geometry(), QRect(16, 8, 409, 169));
-    EXPECT_TRUE(form.GroupBox1->title().isEmpty());
-    EXPECT_EQ(form.Image1->geometry(), QRect(8, 8, 150, 137));
-    EXPECT_EQ(form.Image1->pixmap().size(), QSize(150, 134));
-    EXPECT_EQ(form.Button1->geometry(), QRect(176, 190, 75, 25));
+    EXPECT_EQ(form.CompanyBox->geometry(), QRect(16, 8, 409, 169));
+    EXPECT_TRUE(form.CompanyBox->title().isEmpty());
+    EXPECT_EQ(form.Picture->geometry(), QRect(8, 8, 150, 137));
+    EXPECT_EQ(form.Picture->pixmap().size(), QSize(150, 134));
+    EXPECT_EQ(form.OkButton->geometry(), QRect(176, 190, 75, 25));
     struct Place {
         QLabel *label;
         QPoint at;
@@ -76,11 +76,11 @@ TEST_F(AboutWindow, TextsAndPlaces)
     for (const Place &p :
          {Place{form.lblProgName, {176, 24}}, Place{form.lblCompanyName, {176, 64}}, Place{form.lblTel, {176, 96}},
           Place{form.lblSite, {176, 132}}, Place{form.lblemail, {296, 132}}}) {
-        EXPECT_EQ(p.label->parentWidget(), form.GroupBox1);
+        EXPECT_EQ(p.label->parentWidget(), form.CompanyBox);
         EXPECT_EQ(p.label->pos(), p.at) << p.label->text().toStdString();
         EXPECT_TRUE(p.label->font().bold());
         // Each text must be seen whole: inside the frame, links side by side.
-        EXPECT_LE(p.label->geometry().right(), form.GroupBox1->width() - 4) << p.label->text().toStdString();
+        EXPECT_LE(p.label->geometry().right(), form.CompanyBox->width() - 4) << p.label->text().toStdString();
     }
     EXPECT_LT(form.lblSite->geometry().right(), form.lblemail->x());
     form.show();
@@ -98,14 +98,14 @@ TEST_F(AboutWindow, OnlyOkTakesTheFocusAndEscDoesNotClose)
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+    EXPECT_EQ(QApplication::focusWidget(), form.OkButton);
     for (QWidget *child : form.findChildren<QWidget *>()) {
-        if (child != form.Button1) {
+        if (child != form.OkButton) {
             EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->metaObject()->className();
         }
     }
     QTest::keyClick(&form, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+    EXPECT_EQ(QApplication::focusWidget(), form.OkButton);
 
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
@@ -119,7 +119,7 @@ TEST_F(AboutWindow, SpaceAndCloseBoxCloseIt)
 {
     TAboutForm byButton(&owner);
     byButton.show();
-    QTest::keyClick(byButton.Button1, Qt::Key_Space);
+    QTest::keyClick(byButton.OkButton, Qt::Key_Space);
     EXPECT_FALSE(byButton.isVisible());
 
     TAboutForm byCloseBox(&owner);
@@ -153,8 +153,8 @@ TEST_F(AboutWindow, HandCursorOnlyOverTheLinks)
     for (QWidget *link : {static_cast<QWidget *>(form.lblSite), static_cast<QWidget *>(form.lblemail)})
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     for (QWidget *other :
-         {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.GroupBox1), static_cast<QWidget *>(form.Image1),
-          static_cast<QWidget *>(form.lblProgName), static_cast<QWidget *>(form.Button1)})
+         {static_cast<QWidget *>(&form), static_cast<QWidget *>(form.CompanyBox), static_cast<QWidget *>(form.Picture),
+          static_cast<QWidget *>(form.lblProgName), static_cast<QWidget *>(form.OkButton)})
         EXPECT_EQ(other->cursor().shape(), Qt::ArrowCursor) << other->metaObject()->className();
 
     // Closing with Return while the pointer rests on a link: the hand stays
@@ -239,7 +239,7 @@ double shareOf(const QImage &image, bool (*isColour)(const QColor &))
 
 TEST(ToolbarImages, SixDistinctImagesWithStartGreenAndStopRed)
 {
-    const QList<QIcon> icons = ImageList1();
+    const QList<QIcon> icons = FToolbarImages();
     ASSERT_EQ(icons.size(), kImageCount);
     for (int i = 0; i < kImageCount; ++i) {
         EXPECT_FALSE(icons[i].isNull());

@@ -96,11 +96,11 @@ int main(int argc, char **argv)
     const qint64 origin = args[2].toLongLong();
     const double speed = args[3].toDouble();
 
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Dialogs = std::make_unique<TSilentDialogs>();
     setup.IniFileName = args[1];
     setup.SerialPortNames = [] { return std::string(); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     app.EndOnTermination([&form] { form.FormEndSession(); });
     JournalModel &model = form.Journal().Model();
 
@@ -178,7 +178,7 @@ int main(int argc, char **argv)
     });
 
     form.show(); // a closed window that was never shown would not end the program
-    form.actOpr->trigger();
+    form.actPolling->trigger();
     Say(QStringLiteral("polling"));
     return app.exec();
 }

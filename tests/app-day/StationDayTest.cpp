@@ -24,7 +24,7 @@ void TypeText(QWidget *widget, const QString &text)
 
 // Types a label into a cell of the sample column as the operator does:
 // click the cell, type, press Return.
-void TypeLabel(TForm1 &form, int row, const QString &label)
+void TypeLabel(TMainWindow &form, int row, const QString &label)
 {
     TJournalGrid *grid = form.JournalGrid;
     const QModelIndex cell = grid->model()->index(row - 1, 1);
@@ -50,7 +50,7 @@ TEST_F(StationDay, FromMorningToClosing)
     WriteIni("[Config]\r\nCOM=" + PortName(analyzer) + "\r\nFileName=" + Path("morning.txt") +
              "\r\nDeviceNumber=1\r\n");
 
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_EQ(form.JournalFileName(), Path("morning.txt"));
     form.Journal().SetPrintDeviceProvider(std::make_unique<PdfFileProvider>(Path("day.pdf")));
 
@@ -59,20 +59,20 @@ TEST_F(StationDay, FromMorningToClosing)
     EXPECT_EQ(Cell(1, 1), "Ферма 12");
     EXPECT_TRUE(form.JournalModified());
 
-    QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(form.PollingButton, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
-    QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(form.PollingButton, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
 
     // The afternoon sample comes with a field the analyzer garbled, from
     // another analyzer, whose port the operator names in the port menu.
     Script->TextAnswers = {PortName(spoiltAnalyzer)};
-    form.MenuPort->actions().last()->trigger();
+    form.PortMenu->actions().last()->trigger();
     ASSERT_EQ(form.Poller->PortName(), PortName(spoiltAnalyzer));
     Clock.Advance(130);
-    QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(form.PollingButton, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(PollUntilRows(spoiltAnalyzer, 4, 1));
-    QTest::mouseClick(form.ToolButton7, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(form.PollingButton, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     EXPECT_EQ(Cell(7, 2), "0,00");
     EXPECT_EQ(analyzer.Fetches() + spoiltAnalyzer.Fetches(), 2);

@@ -13,7 +13,7 @@ using Commands = FormTest;
 
 const QByteArray kEmptyJournalFile = QByteArray(15, '\t') + "\r\n";
 
-void EnterResults(TForm1 &form, int count)
+void EnterResults(TMainWindow &form, int count)
 {
     for (int i = 0; i < count; ++i)
         form.Journal().EnterResult({"15.03.2023", "12:00:00", QString::number(i + 1), "20,00"});
@@ -21,7 +21,7 @@ void EnterResults(TForm1 &form, int count)
 
 TEST_F(Commands, NewAsksOnlyAboutChangesAndKeepsTheFlag)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     WriteFile(Path("Новый1.txt"), {});
 
     form.actNew->trigger();
@@ -45,7 +45,7 @@ TEST_F(Commands, NewAsksOnlyAboutChangesAndKeepsTheFlag)
 TEST_F(Commands, AResultArrivingDuringNewsQuestionIsSavedByYes)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_TRUE(PollFirstResultInto(analyzer, "day.txt"));
 
     // The next result is due; it arrives while the question is open.
@@ -68,7 +68,7 @@ TEST_F(Commands, AResultArrivingDuringNewsQuestionIsSavedByYes)
 
 TEST_F(Commands, AFailedSaveEndsNewBeforeAnythingIsEmptied)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EnterResults(form, 1);
     form.Journal().SetJournalFileName(Path("missing-folder/a.txt"));
     Script->ConfirmAnswers = {true};
@@ -82,7 +82,7 @@ TEST_F(Commands, AFailedSaveEndsNewBeforeAnythingIsEmptied)
 TEST_F(Commands, OpenAsksAboutChangesOnceAFileIsChosen)
 {
     WriteFile(Path("old.txt"), Cp1251::Encode(u"а\r\nб\r\n"));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetJournalFileName(Path("day.txt"));
     EnterResults(form, 1);
 
@@ -148,7 +148,7 @@ TEST_F(Commands, OpenAsksAboutChangesOnceAFileIsChosen)
 // their save goes into that very file, what is read is what it wrote.
 TEST_F(Commands, OpeningTheFileTheChangesAreSavedIntoReadsThemBack)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetJournalFileName(Path("day.txt"));
     EnterResults(form, 1);
     Script->OpenNames = {Path("day.txt")};
@@ -162,7 +162,7 @@ TEST_F(Commands, OpeningTheFileTheChangesAreSavedIntoReadsThemBack)
 TEST_F(Commands, AFailedSaveEndsOpenBeforeAnythingIsReplaced)
 {
     WriteFile(Path("old.txt"), Cp1251::Encode(u"а\r\n"));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EnterResults(form, 1);
     form.Journal().SetJournalFileName(Path("missing-folder/a.txt"));
     Script->OpenNames = {Path("old.txt")};
@@ -181,7 +181,7 @@ TEST_F(Commands, AResultArrivingDuringOpensQuestionIsAskedAbout)
 {
     WriteFile(Path("old.txt"), Cp1251::Encode(u"а\r\n"));
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_TRUE(PollFirstResultInto(analyzer, "day.txt"));
 
     Script->OpenNames = {Path("old.txt")};
@@ -205,7 +205,7 @@ TEST_F(Commands, AResultArrivingDuringOpensQuestionIsAskedAbout)
 
 TEST_F(Commands, AFileThatCannotBeReadKeepsJournalAndName)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EnterResults(form, 1);
     QDir(Dir.path()).mkdir("folder.txt");
     Script->OpenNames = {Path("folder.txt")};
@@ -217,7 +217,7 @@ TEST_F(Commands, AFileThatCannotBeReadKeepsJournalAndName)
 
 TEST_F(Commands, SaveAndSaveAs)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.actSave->trigger();
     EXPECT_EQ(ReadFile(Path("Новый.txt")), kEmptyJournalFile) << "the start-up name in the current folder";
 
@@ -266,7 +266,7 @@ TEST_F(Commands, SaveAndSaveAs)
 // that name, not from the next start.
 TEST_F(Commands, ANameTheSettingsCannotHoldIsToldAtSaveAsAndOpen)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EnterResults(form, 1);
     const QString name = Path("әлем.txt");
     const QString notice = QStringLiteral("Имя журнала %1 нельзя запомнить в файле настроек %2: файл настроек "
@@ -299,7 +299,7 @@ TEST_F(Commands, ANameTheSettingsCannotHoldIsToldAtSaveAsAndOpen)
 
 TEST_F(Commands, ALabelStillInTheEditorIsSavedAndClosingWithYesKeepsIt)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     auto typeWithoutReturn = [&](const QString &label) {
         const QModelIndex entry = form.JournalGrid->model()->index(RowCount() - 2, 1);
         form.JournalGrid->setCurrentIndex(entry);
@@ -320,7 +320,7 @@ TEST_F(Commands, ALabelStillInTheEditorIsSavedAndClosingWithYesKeepsIt)
 
 TEST_F(Commands, PrintGoesThroughTheJournalsPrinterAndReportsItsErrors)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetPrintDeviceProvider(std::make_unique<PdfFileProvider>(Path("print.pdf")));
     form.actPrint->trigger();
     EXPECT_TRUE(Script->Calls.empty());
@@ -365,7 +365,7 @@ TEST_F(Commands, PrintPreviewShowsThePrintedPages)
     auto preview = std::make_unique<TPdfPreview>();
     TPdfPreview &shown = *preview;
     PrintPreview = std::move(preview);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EnterResults(form, 150);
     shown.Repaints = 2;
     form.actPrintPreview->trigger();
@@ -379,7 +379,7 @@ TEST_F(Commands, PrintPreviewShowsThePrintedPages)
 }
 
 // Journal rows on an A4 page of the PDF file.
-int PdfRowsPerPage(const TForm1 &form)
+int PdfRowsPerPage(const TMainWindow &form)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -392,7 +392,7 @@ int PdfRowsPerPage(const TForm1 &form)
 
 TEST_F(Commands, SaveAsPdfAsksForTheNameAndWritesThePrintout)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetJournalFileName(Path("day.txt"));
     EnterResults(form, PdfRowsPerPage(form) - 1); // with the entry row: one full page
 
@@ -432,7 +432,7 @@ TEST_F(Commands, WithoutADefaultPrinterPrintReportsIt)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer; nothing is sent to it";
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.actPrint->trigger();
     ASSERT_EQ(Script->Errors().size(), 1u);
     EXPECT_EQ(Script->Errors()[0].Text, "There is no default printer currently selected");

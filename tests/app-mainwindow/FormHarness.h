@@ -203,10 +203,10 @@ protected:
     void WriteIni(const QString &Text) { WriteFile(IniPath(), Cp1251::Encode(Text)); }
     QString ReadIni() const { return Cp1251::Decode(ReadFile(IniPath())); }
 
-    TForm1 &Create(std::string Ports = "COM1,COM3")
+    TMainWindow &Create(std::string Ports = "COM1,COM3")
     {
         Form.reset(); // one window at a time: each installs the error box
-        TForm1Setup setup;
+        TMainWindowSetup setup;
         setup.Dialogs = std::make_unique<TScriptedDialogs>(Script);
         setup.IniFileName = IniPath();
         setup.SerialPortNames = [Ports] { return Ports; };
@@ -214,7 +214,7 @@ protected:
         setup.SerialRoots = {Path("no-sys").toStdString(), Path("no-dev").toStdString()};
         setup.LogFileName = LogFileName;
         setup.PrintPreview = std::move(PrintPreview);
-        Form = std::make_unique<TForm1>(std::move(setup));
+        Form = std::make_unique<TMainWindow>(std::move(setup));
         Form->Poller->SetClock(Clock.AsClock());
         Form->Poller->SetMonotonicClock(Clock.AsMonotonicClock());
         Form->show();
@@ -232,8 +232,8 @@ protected:
     void StartPolling(const QString &Port, int Device = 1)
     {
         Form->Poller->SetPortName(Port);
-        Form->NumberEdit1->SetValue(Device);
-        Form->actOpr->trigger();
+        Form->DeviceNumberEdit->SetValue(Device);
+        Form->actPolling->trigger();
     }
     // Polls the analyzer into the journal of that name in the folder until
     // its first result is entered and acknowledged.
@@ -246,7 +246,7 @@ protected:
     bool StopPolling()
     {
         if (Form->Poller->Active())
-            Form->actOpr->trigger();
+            Form->actPolling->trigger();
         return WaitFor([&] { return !Form->Poller->Active(); });
     }
 
@@ -278,7 +278,7 @@ protected:
     Emulator::TFakeClock Clock;
     QString LogFileName;                         // the result log; empty: beside the settings file
     std::unique_ptr<IPrintPreview> PrintPreview; // for the next Create; null: the real dialog
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 
 private:
     QString FOldCurrent;

@@ -14,7 +14,7 @@ namespace {
 
 using LabelCompletion = FormTest;
 
-QLineEdit *OpenLabelEditor(TForm1 &Form, int Row)
+QLineEdit *OpenLabelEditor(TMainWindow &Form, int Row)
 {
     const QModelIndex label = Form.JournalGrid->model()->index(Row - 1, JournalModel::LabelColumn);
     // Focused, as the operator's window is: the editor takes a chosen entry
@@ -41,7 +41,7 @@ void Type(QWidget *Editor, const QString &Text)
 }
 
 // The label cell's list: the window's one completer.
-QCompleter *Completer(TForm1 &Form)
+QCompleter *Completer(TMainWindow &Form)
 {
     return Form.findChild<QCompleter *>(QStringLiteral("LabelCompleter"));
 }
@@ -58,7 +58,7 @@ QStringList Offered(QCompleter *Completer)
 TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
 {
     WriteFile(Path("Поставщики.txt"), Cp1251::Encode(u"ООО Заря\r\nИванов И. И.\r\nКолхоз Заречный\r\n"));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
 
     QLineEdit *editor = OpenLabelEditor(form, 1);
     ASSERT_NE(editor, nullptr);
@@ -88,7 +88,7 @@ TEST_F(LabelCompletion, OffersByAnyPartAndChangesNothingByItself)
 
 TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().Model().SetCell(JournalModel::LabelColumn, 1, QStringLiteral("Петров"));
 
     QLineEdit *editor = OpenLabelEditor(form, 1);
@@ -111,7 +111,7 @@ TEST_F(LabelCompletion, TheJournalsLabelsAndAFileEditedMeanwhile)
 TEST_F(LabelCompletion, ASuppliersFileThatIsNoTextIsSaidAndOffersNothing)
 {
     WriteFile(Path("Поставщики.txt"), QByteArray("MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF", 14) + "ООО Заря\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_TRUE(WaitFor([&] { return !Script->Errors().empty(); }));
     QTest::qWait(50);
     ASSERT_EQ(Script->Errors().size(), 1u);

@@ -26,10 +26,10 @@ using StartUp = FormTest;
 
 TEST_F(StartUp, FirstRunWithoutSettingsFile)
 {
-    TForm1 &form = Create("COM1,COM3");
+    TMainWindow &form = Create("COM1,COM3");
     EXPECT_EQ(form.Poller->PortName(), "COM1");
     EXPECT_EQ(form.JournalFileName(), "Новый.txt");
-    EXPECT_EQ(form.NumberEdit1->text(), "0");
+    EXPECT_EQ(form.DeviceNumberEdit->text(), "0");
     EXPECT_EQ(form.windowTitle(), "Регистрация измерений молока(Новый.txt)");
     EXPECT_FALSE(form.JournalModified());
     EXPECT_EQ(RowCount(), 2);
@@ -38,8 +38,8 @@ TEST_F(StartUp, FirstRunWithoutSettingsFile)
 
     // Captions and hints: the program's texts with an access key marked for
     // the menus; the hints are the captions alone (the menus show the keys).
-    EXPECT_EQ(form.mnFile->title(), "&Файл");
-    EXPECT_EQ(form.mnAbout->text(), "&О программе");
+    EXPECT_EQ(form.FileMenu->title(), "&Файл");
+    EXPECT_EQ(form.actAbout->text(), "&О программе");
     const std::tuple<QAction *, const char *, const char *> commands[] = {
         {form.actNew, "&Новый", "Новый"},
         {form.actOpenFile, "&Открыть", "Открыть"},
@@ -53,33 +53,33 @@ TEST_F(StartUp, FirstRunWithoutSettingsFile)
         EXPECT_EQ(action->text(), QString::fromUtf8(text));
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(hint));
     }
-    EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
-    EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStart);
-    EXPECT_EQ(form.NumberEdit1->toolTip(), "Номер прибора");
+    EXPECT_EQ(form.actPolling->toolTip(), "Включить опрос");
+    EXPECT_EQ(TMainWindow::ImageIndex(form.actPolling), kImageStart);
+    EXPECT_EQ(form.DeviceNumberEdit->toolTip(), "Номер прибора");
     EXPECT_EQ(form.Journal().Model().headerData(15, Qt::Horizontal).toString(), "Т.замерзания");
 
     // Make-up: toolbar order, the menus, the port menu with COM1 checked.
-    const QList<QAction *> tools = form.ToolBar1->actions();
+    const QList<QAction *> tools = form.ToolBar->actions();
     ASSERT_GE(tools.size(), 8);
     EXPECT_EQ(tools.mid(0, 4), (QList<QAction *>{form.actNew, form.actOpenFile, form.actSave, form.actPrint}));
-    EXPECT_EQ(form.ToolBar1->widgetForAction(tools[5]), form.NumberEdit1);
-    EXPECT_EQ(form.ToolBar1->widgetForAction(tools[7]), form.ToolButton7);
-    EXPECT_EQ(form.ToolButton7->defaultAction(), form.actOpr);
-    EXPECT_EQ(form.ToolButton7->menu(), form.MenuPort);
-    const QList<QAction *> file = form.mnFile->actions();
+    EXPECT_EQ(form.ToolBar->widgetForAction(tools[5]), form.DeviceNumberEdit);
+    EXPECT_EQ(form.ToolBar->widgetForAction(tools[7]), form.PollingButton);
+    EXPECT_EQ(form.PollingButton->defaultAction(), form.actPolling);
+    EXPECT_EQ(form.PollingButton->menu(), form.PortMenu);
+    const QList<QAction *> file = form.FileMenu->actions();
     ASSERT_EQ(file.size(), 9);
     EXPECT_EQ(file.mid(0, 7), (QList<QAction *>{form.actNew, form.actOpenFile, form.actSave, form.actSaveAs,
                                                 form.actSavePdf, form.actPrintPreview, form.actPrint}));
     EXPECT_TRUE(file[7]->isSeparator());
     EXPECT_EQ(file[8], form.actSummary) << "the summary apart from the journal's own commands";
-    EXPECT_TRUE(form.menuBar()->actions().contains(form.mnAbout));
-    EXPECT_EQ(form.NumberEdit1->EntryRequired(), TNumberEditType::wordvalue);
+    EXPECT_TRUE(form.menuBar()->actions().contains(form.actAbout));
+    EXPECT_EQ(form.DeviceNumberEdit->EntryRequired(), TNumberEditType::wordvalue);
     QStringList ports;
-    for (QAction *item : form.MenuPort->actions())
+    for (QAction *item : form.PortMenu->actions())
         if (item->isCheckable())
             ports << item->text() + (item->isChecked() ? "*" : "");
     EXPECT_EQ(ports, (QStringList{"COM1*", "COM3"}));
-    EXPECT_EQ(form.MenuPort->actions().last()->text(), "Другой порт…");
+    EXPECT_EQ(form.PortMenu->actions().last()->text(), "Другой порт…");
     EXPECT_EQ(form.size().width(), 756);
     EXPECT_TRUE(form.JournalGrid->hasFocus());
     // The program's icon from the resources, at the theme's sizes.
@@ -109,11 +109,11 @@ TEST_F(StartUp, SettingsAreReadAsTheProfileRulesSay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteIni(QString::fromUtf8(c.ini));
-        TForm1 &form = Create("COM1,COM3");
+        TMainWindow &form = Create("COM1,COM3");
         EXPECT_EQ(form.Poller->PortName(), QString::fromUtf8(c.port));
-        EXPECT_EQ(form.NumberEdit1->text(), QString::fromUtf8(c.shownDevice));
+        EXPECT_EQ(form.DeviceNumberEdit->text(), QString::fromUtf8(c.shownDevice));
         QString checked;
-        for (QAction *item : form.MenuPort->actions())
+        for (QAction *item : form.PortMenu->actions())
             if (item->isChecked())
                 checked = item->text();
         EXPECT_EQ(checked, QString::fromUtf8(c.checked));
@@ -129,11 +129,11 @@ TEST_F(StartUp, SettingsWithAByteOrderMarkAreReadAndKeptInTheirEncoding)
     WriteFile(IniPath(), bom + QStringLiteral("[Config]\r\nCOM=COM3\r\nFileName=%1\r\nDeviceNumber=7\r\n")
                                    .arg(Path("Журнал.txt"))
                                    .toUtf8());
-    TForm1 &form = Create("COM1,COM3");
+    TMainWindow &form = Create("COM1,COM3");
     EXPECT_EQ(form.Poller->PortName(), "COM3");
     EXPECT_EQ(form.JournalFileName(), Path("Журнал.txt"));
-    EXPECT_EQ(form.NumberEdit1->text(), "7");
-    form.NumberEdit1->SetValue(8);
+    EXPECT_EQ(form.DeviceNumberEdit->text(), "7");
+    form.DeviceNumberEdit->SetValue(8);
     form.close();
     EXPECT_EQ(ReadFile(IniPath()), bom + QStringLiteral("[Config]\r\nCOM=COM3\r\nFileName=%1\r\nDeviceNumber=8\r\n")
                                              .arg(Path("Журнал.txt"))
@@ -147,7 +147,7 @@ TEST_F(StartUp, SettingsWithAByteOrderMarkAreReadAndKeptInTheirEncoding)
 TEST_F(StartUp, AnUnreadableSettingsFileIsReported)
 {
     ASSERT_TRUE(QDir(Dir.path()).mkdir("Nivara.Ini"));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_EQ(Script->Errors().size(), 1u);
     EXPECT_EQ(Script->Errors()[0].Text, QStringLiteral("Не удалось прочитать файл настроек %1: это папка, а не файл.\n"
                                                        "Порт, журнал и номер прибора взяты по умолчанию.")
@@ -161,7 +161,7 @@ TEST_F(StartUp, RemembersJournalIsLoaded)
     WriteFile(Path("day.txt"), Cp1251::Encode(u"проба 1\t01.02.2023\t10:00:00\t3\t20,00\r\n"
                                               u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n"));
     WriteIni("[Config]\r\nFileName=" + Path("day.txt") + "\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EXPECT_EQ(form.JournalFileName(), Path("day.txt"));
     EXPECT_EQ(form.windowTitle(), "Регистрация измерений молока(day.txt)");
     EXPECT_EQ(RowCount(), 3);
@@ -174,7 +174,7 @@ TEST_F(StartUp, AFailingStepIsShownAndTheWindowStillComes)
     // A journal name that is a folder cannot be read.
     QDir(Dir.path()).mkdir("folder.txt");
     WriteIni("[Config]\r\nFileName=" + Path("folder.txt") + "\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_EQ(Script->Errors().size(), 1u);
     EXPECT_TRUE(Script->Errors()[0].Text.contains("folder.txt")) << Script->Errors()[0].Text.toStdString();
     EXPECT_EQ(Script->Errors()[0].Caption, "Nivara");
@@ -192,19 +192,19 @@ TEST_F(StartUp, AJournalThatCouldNotBeReadStaysRemembered)
     QDir(Dir.path()).mkdir("folder.txt");
     const struct {
         const char *Name;
-        std::function<void(TForm1 &)> Work;
+        std::function<void(TMainWindow &)> Work;
         QString Remembered;
     } cases[] = {
-        {"nothing", [](TForm1 &) {}, Path("folder.txt")},
+        {"nothing", [](TMainWindow &) {}, Path("folder.txt")},
         {"a result, New, and No at closing",
-         [](TForm1 &form) {
+         [](TMainWindow &form) {
              form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00"});
              form.actNew->trigger();
          },
          Path("folder.txt")},
-        {"Save", [](TForm1 &form) { form.actSave->trigger(); }, Path("Новый1.txt")},
+        {"Save", [](TMainWindow &form) { form.actSave->trigger(); }, Path("Новый1.txt")},
         {"Save As",
-         [this](TForm1 &form) {
+         [this](TMainWindow &form) {
              Script->SaveNames = {Path("other.txt")};
              form.actSaveAs->trigger();
          },
@@ -213,7 +213,7 @@ TEST_F(StartUp, AJournalThatCouldNotBeReadStaysRemembered)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         WriteIni("[Config]\r\nFileName=" + Path("folder.txt") + "\r\n");
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         c.Work(form);
         form.close();
         EXPECT_FALSE(form.isVisible());
@@ -239,9 +239,9 @@ TEST_F(Closing, FirstCloseWritesTheThreeKeys)
 TEST_F(Closing, OtherLinesOfTheSettingsFileAreKept)
 {
     WriteIni("; station 2\r\n[Config]\r\nCOM=COM3\r\nExtra=1\r\n[Printer]\r\nName=x\r\n");
-    TForm1 &form = Create();
-    form.PortMenuItemClick(form.MenuPort->actions().at(0)); // COM1
-    form.NumberEdit1->SetValue(2.5);                        // stored half to even
+    TMainWindow &form = Create();
+    form.PortMenuItemClick(form.PortMenu->actions().at(0)); // COM1
+    form.DeviceNumberEdit->SetValue(2.5);                   // stored half to even
     form.close();
     EXPECT_EQ(ReadIni(), "; station 2\r\n[Config]\r\nCOM=COM1\r\nExtra=1\r\nFileName=Новый.txt\r\nDeviceNumber=2\r\n"
                          "[Printer]\r\nName=x\r\n");
@@ -249,11 +249,11 @@ TEST_F(Closing, OtherLinesOfTheSettingsFileAreKept)
 
 TEST_F(Closing, ANumberStillBeingTypedIsStored)
 {
-    TForm1 &form = Create();
-    form.NumberEdit1->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return form.NumberEdit1->hasFocus(); }));
-    QTest::keyClicks(form.NumberEdit1, "15");
-    EXPECT_EQ(form.NumberEdit1->Value(), 0) << "not yet taken over";
+    TMainWindow &form = Create();
+    form.DeviceNumberEdit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form.DeviceNumberEdit->hasFocus(); }));
+    QTest::keyClicks(form.DeviceNumberEdit, "15");
+    EXPECT_EQ(form.DeviceNumberEdit->Value(), 0) << "not yet taken over";
     form.close();
     EXPECT_TRUE(ReadIni().contains("DeviceNumber=15\r\n")) << ReadIni().toStdString();
 }
@@ -261,9 +261,9 @@ TEST_F(Closing, ANumberStillBeingTypedIsStored)
 TEST_F(Closing, AKeyThatCannotBeStoredCostsNotTheOthers)
 {
     WriteIni("[Config]\r\nCOM=COM1\r\nDeviceNumber=0\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Poller->SetPortName("COM4");
-    form.NumberEdit1->SetValue(12);
+    form.DeviceNumberEdit->SetValue(12);
     // No Windows-1251 character for this name: it cannot be remembered.
     const QString journal = Path(QStringLiteral("журнал\u4e2d.txt"));
     Script->SaveNames = {journal};
@@ -282,10 +282,10 @@ TEST_F(Closing, AKeyThatCannotBeStoredCostsNotTheOthers)
 TEST_F(Closing, SettingsThatCannotBeWrittenAreReportedAndTheProgramStillEnds)
 {
     Form = nullptr;
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Dialogs = std::make_unique<TScriptedDialogs>(Script);
     setup.IniFileName = Path("missing-folder/Nivara.Ini");
-    Form = std::make_unique<TForm1>(std::move(setup));
+    Form = std::make_unique<TMainWindow>(std::move(setup));
     Form->show();
     Form->close();
     ASSERT_EQ(Script->Errors().size(), 1u);
@@ -313,11 +313,11 @@ TEST_F(Closing, AReadOnlySettingsFileIsReadSaidOnceAndNeverWritten)
         WriteFile(IniPath(), settings);
         ASSERT_TRUE(QFile::setPermissions(IniPath(), readOnly));
 
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         EXPECT_EQ(form.Poller->PortName(), "COM3");
         EXPECT_EQ(form.JournalFileName(), Path("day.txt"));
-        EXPECT_EQ(form.NumberEdit1->Value(), 7);
-        form.PortMenuItemClick(form.MenuPort->actions().at(0)); // COM1, not to be kept
+        EXPECT_EQ(form.DeviceNumberEdit->Value(), 7);
+        form.PortMenuItemClick(form.PortMenu->actions().at(0)); // COM1, not to be kept
         if (endOfSession)
             form.FormEndSession();
         else
@@ -348,7 +348,7 @@ TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
         QFile::remove(IniPath());
         QFile::remove(Path("Новый.txt"));
         QFile::remove(Path("Nivara.log")); // the window before was not closed: a fresh start, no recovery
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         StartPolling(PortName(analyzer));
         ASSERT_TRUE(WaitFor([&] { return form.JournalModified() && form.Poller->Active(); }));
         Clock.Advance(130); // the next result is due: poll it while we close
@@ -369,7 +369,7 @@ TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
         } else {
             EXPECT_FALSE(form.isVisible());
             EXPECT_FALSE(form.Poller->Active()) << "closing waits for the poller's end";
-            EXPECT_TRUE(form.NumberEdit1->isEnabled());
+            EXPECT_TRUE(form.DeviceNumberEdit->isEnabled());
             EXPECT_TRUE(ReadIni().contains("COM=" + PortName(analyzer) + "\r\n"));
             EXPECT_EQ(QFile::exists(Path("Новый.txt")), answer == TSaveAnswer::Yes);
         }
@@ -383,7 +383,7 @@ TEST_F(Closing, AnswersToTheQuestionWhilePollingRuns)
 TEST_F(Closing, AResultArrivingWhileClosingWaitsForThePollerIsNotLost)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_TRUE(PollFirstResultInto(analyzer, "day.txt"));
 
     // The operator answers while the next fetch waits for its reply; the
@@ -410,7 +410,7 @@ TEST_F(Closing, AResultArrivingWhileClosingWaitsForThePollerIsNotLost)
 TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_TRUE(PollFirstResultInto(analyzer, "day.txt"));
 
     // A label still being typed in the entry row, and the next result due as
@@ -434,7 +434,7 @@ TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
     EXPECT_EQ(Cell(1, 2), "проба 7");
     EXPECT_EQ(RowCount(), analyzer.Acks() + 2);
 
-    form.actOpr->trigger();
+    form.actPolling->trigger();
     EXPECT_FALSE(form.Poller->Active()) << "the program is ending: no new run";
 }
 
@@ -443,7 +443,7 @@ TEST_F(Closing, AnEndOfSessionAsksNothingAndSavesNoJournal)
 // never end.
 TEST_F(Closing, AnEndOfSessionInsideTheOpenPortBoxEndsAtOnce)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     bool ended = false;
     Script->WhileOpen = [&] {
         TWatchdog watchdog(std::chrono::seconds(20), "the end of session waited for the poller");
@@ -457,7 +457,7 @@ TEST_F(Closing, AnEndOfSessionInsideTheOpenPortBoxEndsAtOnce)
 
 TEST_F(Closing, AFailedSaveKeepsTheWindowOpenAndPollingOn)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetJournalFileName(Path("missing-folder/a.txt"));
     form.Journal().SetJournalModified(true);
     Script->CloseAnswers = {TSaveAnswer::Yes};
@@ -469,12 +469,12 @@ TEST_F(Closing, AFailedSaveKeepsTheWindowOpenAndPollingOn)
 
 TEST_F(StartUp, PortMenuItemSetsThePort)
 {
-    TForm1 &form = Create("COM1,COM3");
-    QAction *com3 = form.MenuPort->actions().at(1);
+    TMainWindow &form = Create("COM1,COM3");
+    QAction *com3 = form.PortMenu->actions().at(1);
     com3->trigger();
     EXPECT_EQ(form.Poller->PortName(), "COM3");
     EXPECT_TRUE(com3->isChecked());
-    EXPECT_FALSE(form.MenuPort->actions().at(0)->isChecked());
+    EXPECT_FALSE(form.PortMenu->actions().at(0)->isChecked());
     com3->trigger(); // the marked item stays marked
     EXPECT_TRUE(com3->isChecked());
     EXPECT_EQ(form.Poller->PortName(), "COM3");
@@ -484,16 +484,16 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
 {
     std::string present = "COM1";
     Form.reset();
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Dialogs = std::make_unique<TScriptedDialogs>(Script);
     setup.IniFileName = IniPath();
     setup.SerialPortNames = [&present] { return present; };
     setup.SerialRoots = {Path("no-sys").toStdString(), Path("no-dev").toStdString()};
-    Form = std::make_unique<TForm1>(std::move(setup));
-    TForm1 &form = *Form;
+    Form = std::make_unique<TMainWindow>(std::move(setup));
+    TMainWindow &form = *Form;
     const auto ports = [&] {
         QStringList texts;
-        for (QAction *item : form.MenuPort->actions())
+        for (QAction *item : form.PortMenu->actions())
             if (item->isCheckable())
                 texts << item->text() + (item->isChecked() ? "*" : "");
         return texts;
@@ -501,11 +501,11 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
     EXPECT_EQ(ports(), QStringList{"COM1*"});
 
     present = "COM1,ttyUSB0"; // an adapter plugged in after start-up
-    emit form.MenuPort->aboutToShow();
+    emit form.PortMenu->aboutToShow();
     EXPECT_EQ(ports(), (QStringList{"COM1*", "ttyUSB0"}));
 
     // The last item takes any name; cancelling changes nothing.
-    QAction *other = form.MenuPort->actions().last();
+    QAction *other = form.PortMenu->actions().last();
     other->trigger();
     EXPECT_EQ(form.Poller->PortName(), "COM1");
     ASSERT_EQ(Script->Calls.size(), 1u);
@@ -525,17 +525,17 @@ TEST_F(StartUp, PortMenuShowsThePortsPresentEachTimeItOpens)
         EXPECT_FALSE(name.empty() || example.contains(' ')) << name;
     }
     Script->TextAnswers = {"/dev/pts/97"};
-    form.MenuPort->actions().last()->trigger();
+    form.PortMenu->actions().last()->trigger();
     EXPECT_EQ(form.Poller->PortName(), "/dev/pts/97");
     EXPECT_EQ(ports(), (QStringList{"COM1", "ttyUSB0", "/dev/pts/97 (нет на компьютере)*"}));
 
-    form.MenuPort->actions().at(1)->trigger();
+    form.PortMenu->actions().at(1)->trigger();
     EXPECT_EQ(form.Poller->PortName(), "ttyUSB0");
 }
 
 TEST_F(StartUp, AboutWindowIsCreatedAfreshAndDestroyed)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     QStringList captions;
     int seen = 0;
     for (int i = 0; i < 2; ++i) {
@@ -544,9 +544,9 @@ TEST_F(StartUp, AboutWindowIsCreatedAfreshAndDestroyed)
             ASSERT_NE(about, nullptr);
             ++seen;
             captions << about->windowTitle() + "|" + about->lblProgName->text();
-            about->Button1->click();
+            about->OkButton->click();
         });
-        form.mnAbout->trigger();
+        form.actAbout->trigger();
         EXPECT_EQ(form.findChild<TAboutForm *>(), nullptr) << "destroyed when closed";
     }
     EXPECT_EQ(seen, 2);

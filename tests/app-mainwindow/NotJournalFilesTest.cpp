@@ -49,7 +49,7 @@ std::vector<TForeignFile> ForeignFiles()
 
 TEST_F(NotJournalFiles, OpenAsksAndNoLeavesEverythingAsItWas)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().SetJournalFileName(Path("day.txt"));
     form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00"});
     for (const TForeignFile &file : ForeignFiles()) {
@@ -84,7 +84,7 @@ TEST_F(NotJournalFiles, YesOpensByteForByteAndSaveAsksBeforeWritingOverIt)
             continue;
         SCOPED_TRACE(file.Case);
         WriteFile(Path(file.Name), file.Bytes);
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         Script->Calls.clear();
         Script->OpenNames = {Path(file.Name)};
         Script->WarningAnswers = {true};
@@ -144,7 +144,7 @@ TEST_F(NotJournalFiles, SaveAsAsksBeforeWritingOverOne)
 {
     const TForeignFile file = ForeignFiles().front();
     WriteFile(Path(file.Name), file.Bytes);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00"});
 
     // The save dialog's own question comes first; No to this one keeps the
@@ -291,7 +291,7 @@ TEST_F(NotJournalFiles, NoAtTheStartKeepsTheFileClosedAndRemembered)
     const QByteArray bytes = "\xEF\xBB\xBF" + JournalLine(kFirst).toUtf8();
     WriteFile(Path("day.txt"), bytes);
     WriteIni("[Config]\r\nFileName=" + Path("day.txt") + "\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_EQ(Warnings(*Script).size(), 1u);
     EXPECT_EQ(Warnings(*Script)[0].Caption, "Файл не похож на журнал");
     EXPECT_TRUE(Script->Errors().empty());
@@ -311,7 +311,7 @@ TEST_F(NotJournalFiles, CharactersWindows1251LacksAreSaidBeforeTheFileIsWrittenO
     const QString text = JournalLine({"Ферма 日本語", "15.03.2023"}) + JournalLine({"中文 é", "15.03.2023"});
     const QByteArray bytes = text.toUtf8();
     WriteFile(Path("day.txt"), bytes);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     Script->OpenNames = {Path("day.txt")};
     Script->WarningAnswers = {true};
     form.actOpenFile->trigger();
@@ -341,7 +341,7 @@ TEST_F(NotJournalFiles, AnOpenGivenUpKeepsWhatTheJournalWasReadFrom)
 {
     WriteFile(Path("day.txt"), "\xEF\xBB\xBF" + JournalLine(kFirst).toUtf8());
     WriteFile(Path("other.txt"), Cp1251::Encode(JournalLine(kSecond)));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     Script->OpenNames = {Path("day.txt")};
     Script->WarningAnswers = {true};
     form.actOpenFile->trigger();

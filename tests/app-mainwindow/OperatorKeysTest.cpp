@@ -25,7 +25,7 @@ void Press(QKeyCombination Key)
 
 TEST_F(OperatorKeys, StandardKeysAndF9RunTheirCommands)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     Press(Qt::CTRL | Qt::Key_S);
     EXPECT_TRUE(QFile::exists(Path("Новый.txt"))) << "Ctrl+S saves";
     Press(Qt::CTRL | Qt::Key_N);
@@ -46,7 +46,7 @@ TEST_F(OperatorKeys, StandardKeysAndF9RunTheirCommands)
 
 TEST_F(OperatorKeys, EveryKeyIsTheOnlyOneOfItsKindInTheWindow)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     QList<QKeySequence> keys;
     for (QAction *action : form.findChildren<QAction *>())
         if (!action->shortcut().isEmpty()) {
@@ -58,30 +58,30 @@ TEST_F(OperatorKeys, EveryKeyIsTheOnlyOneOfItsKindInTheWindow)
 
 TEST_F(OperatorKeys, F10AltAndAccessKeysReachTheMenus)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     QMenuBar *bar = form.menuBar();
 
     Press(Qt::Key_F10);
-    EXPECT_EQ(bar->activeAction(), form.mnFile->menuAction());
-    ASSERT_TRUE(WaitFor([&] { return form.mnFile->isVisible(); }));
-    QTest::keyClick(form.mnFile, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), form.FileMenu->menuAction());
+    ASSERT_TRUE(WaitFor([&] { return form.FileMenu->isVisible(); }));
+    QTest::keyClick(form.FileMenu, Qt::Key_Escape);
     QTest::keyClick(bar, Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !form.mnFile->isVisible() && bar->activeAction() == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return !form.FileMenu->isVisible() && bar->activeAction() == nullptr; }));
 
     // Alt alone highlights the bar's first menu without opening it.
     form.JournalGrid->setFocus();
     QTest::keyPress(form.JournalGrid, Qt::Key_Alt, Qt::AltModifier);
     QTest::keyRelease(form.JournalGrid, Qt::Key_Alt, Qt::NoModifier);
-    EXPECT_EQ(bar->activeAction(), form.mnFile->menuAction());
-    EXPECT_FALSE(form.mnFile->isVisible());
+    EXPECT_EQ(bar->activeAction(), form.FileMenu->menuAction());
+    EXPECT_FALSE(form.FileMenu->isVisible());
     QTest::keyClick(bar, Qt::Key_Escape);
 
     // Alt with the marked letter opens the File menu; its marked letter
     // chooses the command.
     form.JournalGrid->setFocus();
     QTest::sendKeyEvent(QTest::Click, form.JournalGrid, Qt::Key(u'Ф'), QStringLiteral("ф"), Qt::AltModifier);
-    ASSERT_TRUE(WaitFor([&] { return form.mnFile->isVisible(); }));
-    QTest::sendKeyEvent(QTest::Click, form.mnFile, Qt::Key(u'Н'), QStringLiteral("н"), Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return form.FileMenu->isVisible(); }));
+    QTest::sendKeyEvent(QTest::Click, form.FileMenu, Qt::Key(u'Н'), QStringLiteral("н"), Qt::NoModifier);
     ASSERT_TRUE(WaitFor([&] { return form.JournalFileName() == "Новый1.txt"; }));
 }
 
@@ -97,7 +97,7 @@ using StatusBar = FormTest;
 
 TEST_F(StatusBar, ShowsStatisticsOfTheSelectedNumbersOnly)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     for (const char *fat : {"3,45", "3,60", "", "3,30"})
         form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00", QString::fromUtf8(fat)});
     ASSERT_TRUE(form.statusBar()->findChildren<TSelectionStatusLabel *>().contains(form.SelectionStatus));
@@ -120,7 +120,7 @@ using GridFollows = FormTest;
 
 TEST_F(GridFollows, ResultsComeIntoViewFromTheEndOnly)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     const auto enter = [&] { form.Journal().EnterResult({"15.03.2023", "12:00:00", "1", "20,00"}); };
     while (RowCount() < 60)
         enter();
@@ -149,7 +149,7 @@ TEST_F(Placement, SizePlaceAndMaximisedStateComeBackFromAFileOfTheirOwn)
     EXPECT_EQ(ReadIni(), before) << "the settings file stays as it was";
     EXPECT_EQ(Cp1251::Decode(ReadFile(Path("NivaraWindow.ini"))), placed);
 
-    TForm1 &again = Create();
+    TMainWindow &again = Create();
     EXPECT_EQ(again.geometry(), QRect(40, 50, 600, 400));
     EXPECT_EQ(again.JournalGrid->columnWidth(1), TJournalGrid::FittedColumnWidths(again.JournalGrid->ClientWidth())[1]);
     again.showMaximized();

@@ -41,7 +41,7 @@ TEST_F(Polling, ABusyPortNamesTheProgramThatHoldsIt)
                 GTEST_SKIP() << "the system lock folder cannot be written here";
         }
         Script->Calls.clear();
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         StartPolling(PortName(analyzer));
         ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
         if (byLock)
@@ -67,7 +67,7 @@ TEST_F(Polling, ExclusiveModeLeftByAKilledProgramIsTakenOverOrExplained)
         TChildProcess killed(analyzer.Path(), TChildProcess::THold::Exclusive);
         ASSERT_TRUE(killed.Ready());
     }
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     testing::internal::CaptureStderr();
     StartPolling(PortName(analyzer));
     if (MayPassExclusiveMode()) {
@@ -110,7 +110,7 @@ TEST_F(Polling, ALostPortIsShownAndPollingResumesWhenItComesBack)
     THeldTerminalNumber held(*first);
     ASSERT_TRUE(held.IsHeld());
 
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     int alerts = 0;
     form.LinkStatus->SetAlert([&](QWidget *) { ++alerts; });
     form.Poller->SetReconnectInterval(std::chrono::milliseconds(50));
@@ -120,9 +120,9 @@ TEST_F(Polling, ALostPortIsShownAndPollingResumesWhenItComesBack)
     EXPECT_TRUE(form.LinkStatus->Status().NeedsOperator);
     EXPECT_TRUE(form.LinkStatus->Status().StateText.startsWith("Порт потерян, переподключение…"));
     EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(form.actOpr->toolTip(), "Остановить опрос");
-    EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStop);
-    EXPECT_FALSE(form.NumberEdit1->isEnabled());
+    EXPECT_EQ(form.actPolling->toolTip(), "Остановить опрос");
+    EXPECT_EQ(TMainWindow::ImageIndex(form.actPolling), kImageStop);
+    EXPECT_FALSE(form.DeviceNumberEdit->isEnabled());
 
     first.reset();
     Emulator::PtyAnalyzer second(AnalyzerConfig({21.0, 3.5, 8.6, 1029.0}));
@@ -148,7 +148,7 @@ TEST_F(Polling, SettingTheClockLeavesTheDurationOfALostPortRight)
     Emulator::TEmulatorConfig silent = AnalyzerConfig({20.0, 3.45, 8.5, 1028.0});
     silent.NoAnswer = true;
     Emulator::PtyAnalyzer analyzer(silent);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     // The lost port is not looked for again while the test looks at the bar.
     form.Poller->SetReconnectInterval(std::chrono::minutes(10));
     StartPolling(PortName(analyzer));

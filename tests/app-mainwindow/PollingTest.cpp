@@ -43,25 +43,25 @@ TEST_F(Polling, ResultsFillTheEntryRowInTheLocaleFormats)
         QLocale::setDefault(c.locale);
         TTestAnalyzer analyzer(AnalyzerConfig(c.values));
         QFile::remove(Path("Nivara.log")); // each case starts afresh, without the case before's results
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         Clock.Set(45'000.5);
         // A label typed ahead of the analysis stays with its result.
         form.Journal().Model().SetCell(1, 1, "проба 7");
         form.Journal().SetJournalModified(false);
 
         StartPolling(PortName(analyzer));
-        EXPECT_FALSE(form.NumberEdit1->isEnabled());
-        EXPECT_EQ(form.actOpr->toolTip(), "Остановить опрос");
-        EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStop);
+        EXPECT_FALSE(form.DeviceNumberEdit->isEnabled());
+        EXPECT_EQ(form.actPolling->toolTip(), "Остановить опрос");
+        EXPECT_EQ(TMainWindow::ImageIndex(form.actPolling), kImageStop);
         ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
         // The acknowledgement and the passes after it add nothing.
         QTest::qWait(300);
         EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(analyzer.Fetches(), 1);
         ASSERT_TRUE(StopPolling());
-        EXPECT_TRUE(form.NumberEdit1->isEnabled());
-        EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
-        EXPECT_EQ(TForm1::ImageIndex(form.actOpr), kImageStart);
+        EXPECT_TRUE(form.DeviceNumberEdit->isEnabled());
+        EXPECT_EQ(form.actPolling->toolTip(), "Включить опрос");
+        EXPECT_EQ(TMainWindow::ImageIndex(form.actPolling), kImageStart);
 
         EXPECT_EQ(RowTexts(1, 0, 1), (QStringList{"1", "проба 7"}));
         EXPECT_EQ(RowTexts(1, 2, 16), c.expected);
@@ -82,7 +82,7 @@ TEST_F(Polling, DroppedResultsAreAcknowledgedButNotEntered)
     for (const Case &c : {Case{"group 0", 0, 0}, Case{"status 0x0020", 5, 0x0020}}) {
         SCOPED_TRACE(c.name);
         TTestAnalyzer analyzer(AnalyzerConfig(kTwelve, c.group, c.status));
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         StartPolling(PortName(analyzer));
         ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() >= 1 && !form.PollState.AckPending; }));
         ASSERT_TRUE(StopPolling());
@@ -106,7 +106,7 @@ TEST_F(Polling, TheSameAnalysisSentAgainAfterALostAcknowledgementIsEnteredOnce)
     config.Interval = std::chrono::minutes(10); // the analyzer has no newer result
     config.AckFailures = 1000;
     TTestAnalyzer analyzer(config);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     StartPolling(PortName(analyzer));
     ASSERT_TRUE(WaitFor([&] { return analyzer.Acks() >= 2; }));
     const QStringList first = RowTexts(1);
@@ -122,7 +122,7 @@ TEST_F(Polling, TheSameAnalysisSentAgainAfterALostAcknowledgementIsEnteredOnce)
 TEST_F(Polling, TheWaitForTheNextResultCarriesOverToTheNextRun)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     StartPolling(PortName(analyzer));
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
     ASSERT_TRUE(StopPolling());
@@ -131,7 +131,7 @@ TEST_F(Polling, TheWaitForTheNextResultCarriesOverToTheNextRun)
     const int fetches = analyzer.Fetches();
 
     Clock.Advance(60);
-    form.actOpr->trigger();
+    form.actPolling->trigger();
     QTest::qWait(400);
     EXPECT_EQ(analyzer.Fetches(), fetches) << "within 125 s of the last result";
     Clock.Advance(70);
@@ -143,17 +143,17 @@ TEST_F(Polling, TheWaitForTheNextResultCarriesOverToTheNextRun)
 TEST_F(Polling, DeviceNumberZeroEndsTheRunAtOnce)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     std::vector<QString> hints;
     form.Poller->OnStopping = [&](QObject *Sender, bool Error) {
-        hints.push_back(form.actOpr->toolTip());
+        hints.push_back(form.actPolling->toolTip());
         form.PollerStopping(Sender, Error);
     };
     StartPolling(PortName(analyzer), 0);
     ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     EXPECT_EQ(hints, std::vector<QString>{"Остановить опрос"});
-    EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
-    EXPECT_TRUE(form.NumberEdit1->isEnabled());
+    EXPECT_EQ(form.actPolling->toolTip(), "Включить опрос");
+    EXPECT_TRUE(form.DeviceNumberEdit->isEnabled());
     EXPECT_TRUE(Script->Calls.empty());
     EXPECT_EQ(analyzer.Fetches(), 0);
     // The bar says why.
@@ -165,7 +165,7 @@ TEST_F(Polling, DeviceNumberZeroEndsTheRunAtOnce)
 
 TEST_F(Polling, AnUnopenablePortIsShownOnce)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     StartPolling(Path("no-such-tty"));
     ASSERT_TRUE(WaitFor([&] { return !form.Poller->Active(); }));
     ASSERT_EQ(Script->Calls.size(), 1u);
@@ -175,8 +175,8 @@ TEST_F(Polling, AnUnopenablePortIsShownOnce)
               "Ошибка открытия порта\nПорт " + Path("no-such-tty") +
                   " не найден: такого устройства нет. Проверьте кабель анализатора и выбранный порт.");
     EXPECT_EQ(Script->Calls[0].Caption, "Ошибка");
-    EXPECT_EQ(form.actOpr->toolTip(), "Включить опрос");
-    EXPECT_TRUE(form.NumberEdit1->isEnabled());
+    EXPECT_EQ(form.actPolling->toolTip(), "Включить опрос");
+    EXPECT_TRUE(form.DeviceNumberEdit->isEnabled());
     // Afterwards the bar keeps saying why.
     form.LinkStatus->Refresh();
     EXPECT_EQ(form.LinkStatus->Status().StateText, "Опрос не начнётся: порт " + Path("no-such-tty") + " не найден");
@@ -185,12 +185,12 @@ TEST_F(Polling, AnUnopenablePortIsShownOnce)
 TEST_F(Polling, StartCommitsANumberStillBeingTyped)
 {
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     form.Poller->SetPortName(PortName(analyzer));
-    form.NumberEdit1->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return form.NumberEdit1->hasFocus(); }));
-    QTest::keyClicks(form.NumberEdit1, "1");
-    form.actOpr->trigger();
+    form.DeviceNumberEdit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form.DeviceNumberEdit->hasFocus(); }));
+    QTest::keyClicks(form.DeviceNumberEdit, "1");
+    form.actPolling->trigger();
     EXPECT_TRUE(form.JournalGrid->hasFocus());
     ASSERT_TRUE(PollUntilRows(analyzer, 3, 1));
     EXPECT_EQ(form.PollState.DevNumber, 1);
@@ -233,7 +233,7 @@ TEST_F(Polling, UnansweredFetchesShowNoAnswerAfterTheirDelay)
     };
     for (const Case &c : cases) {
         TTestAnalyzer analyzer(c.config);
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         int alerts = 0;
         form.LinkStatus->SetAlert([&](QWidget *) { ++alerts; });
         StartPolling(PortName(analyzer), c.device);

@@ -18,7 +18,7 @@ TEST_F(RussianDesktop, ValuesReadTheSameInTheGridTheSavedFileAndTheRecoveredJour
     const QString fileLine = QStringLiteral("\t15.03.2023\t12:00:00\t1\t20,00\t3,45\t8,50\t1028,00\t");
 
     TTestAnalyzer analyzer(AnalyzerConfig({20.0, 3.45, 8.5, 1028.0}));
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     Clock.Set(45'000.5);
     ASSERT_TRUE(PollFirstResultInto(analyzer, QStringLiteral("day.txt")));
     QStringList grid;

@@ -19,7 +19,7 @@ namespace {
 
 using Summary = FormTest;
 
-TSummaryDialog *OpenSummary(TForm1 &Form)
+TSummaryDialog *OpenSummary(TMainWindow &Form)
 {
     Form.actSummary->trigger();
     TSummaryDialog *dialog = nullptr;
@@ -40,7 +40,7 @@ TEST_F(Summary, WholeJournalOrSelectedRowsPdfAndClipboard)
                                               u"B\t11.12.2026\t08:02:05\t1\t21,00\t3,60\r\n"
                                               u"C\t11.12.2026\t08:04:10\t1\t19,00\t3,30\r\n"));
     WriteIni("[Config]\r\nFileName=" + Path("day.txt") + "\r\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     ASSERT_EQ(RowCount(), 5);
 
     TSummaryDialog *dialog = OpenSummary(form);

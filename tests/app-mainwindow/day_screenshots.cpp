@@ -54,10 +54,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.IniFileName = folder.filePath(QStringLiteral("Nivara.Ini"));
     setup.SerialPortNames = [] { return std::string("COM1"); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     form.show();
     for (int i = 1; i <= 124; ++i)
         form.Journal().EnterResult({QStringLiteral("15.03.2023"),

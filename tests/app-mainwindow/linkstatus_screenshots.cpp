@@ -42,10 +42,10 @@ int main(int argc, char **argv)
     clock.Set(45'000.0 + 8.5 / 24);
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.IniFileName = folder.filePath(QStringLiteral("Nivara.Ini"));
     setup.SerialPortNames = [] { return std::string("ttyS0,ttyUSB0"); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     form.Poller->SetClock(clock.AsClock());
     form.Poller->SetMonotonicClock(clock.AsMonotonicClock());
     form.Poller->SetReconnectInterval(std::chrono::milliseconds(200));
@@ -65,12 +65,12 @@ int main(int argc, char **argv)
     };
     const auto run = [&](const QString &Port, int Device) {
         form.Poller->SetPortName(Port);
-        form.NumberEdit1->SetValue(Device);
-        form.actOpr->trigger();
+        form.DeviceNumberEdit->SetValue(Device);
+        form.actPolling->trigger();
     };
     const auto stop = [&] {
         if (form.Poller->Active())
-            form.actOpr->trigger();
+            form.actPolling->trigger();
         WaitFor([&] { return !form.Poller->Active(); });
     };
 
@@ -78,14 +78,14 @@ int main(int argc, char **argv)
         // The description as the port menu's owner will hand it over.
         Emulator::PtyAnalyzer analyzer(Analyzer());
         form.Poller->SetPortName(PortName(analyzer));
-        form.NumberEdit1->SetValue(1);
+        form.DeviceNumberEdit->SetValue(1);
         form.LinkStatus->SetPort(PortName(analyzer), QStringLiteral("FTDI FT232R USB UART"));
         save("off");
-        form.NumberEdit1->SetValue(0);
+        form.DeviceNumberEdit->SetValue(0);
         save("cannot-start-device-0");
     }
     form.Poller->SetPortName(QStringLiteral("ttyUSB7"));
-    form.NumberEdit1->SetValue(1);
+    form.DeviceNumberEdit->SetValue(1);
     save("cannot-start-port-absent");
 
     {

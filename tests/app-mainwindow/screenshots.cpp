@@ -75,20 +75,20 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.IniFileName = folder.filePath(QStringLiteral("Nivara.Ini"));
     setup.SerialPortNames = [] { return std::string("ttyS0,ttyS1,ttyUSB0"); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     form.Poller->SetClock(clock.AsClock());
     form.Poller->SetMonotonicClock(clock.AsMonotonicClock());
     form.Poller->SetPortName(PortName(analyzer));
-    form.NumberEdit1->SetValue(1);
+    form.DeviceNumberEdit->SetValue(1);
     form.show();
     WaitFor([&] { return form.isVisible(); }, 2000);
 
     const QStringList labels = {QStringLiteral("Ферма 12"), QStringLiteral("Бидон 4"),
                                 QStringLiteral("Сборное молоко, ферма «Заречная»")};
-    form.actOpr->trigger();
+    form.actPolling->trigger();
     for (int i = 0; i < labels.size(); ++i) {
         form.Journal().Model().SetCell(1, form.Journal().Model().EntryRow(), labels[i]);
         const int rows = form.Journal().Model().RowCount();
@@ -101,13 +101,13 @@ int main(int argc, char **argv)
     }
     WaitFor([] { return false; }, 300); // the running look: image 5
     bool ok = Save(form.grab(), out.filePath(QStringLiteral("nivara-main.png")));
-    form.actOpr->trigger();
+    form.actPolling->trigger();
     WaitFor([&] { return !form.Poller->Active(); });
 
-    form.MenuPort->popup(form.ToolButton7->mapToGlobal(QPoint(0, form.ToolButton7->height())));
+    form.PortMenu->popup(form.PollingButton->mapToGlobal(QPoint(0, form.PollingButton->height())));
     WaitFor([] { return false; }, 300);
-    ok = Save(form.MenuPort->grab(), out.filePath(QStringLiteral("nivara-ports.png"))) && ok;
-    form.MenuPort->close();
+    ok = Save(form.PortMenu->grab(), out.filePath(QStringLiteral("nivara-ports.png"))) && ok;
+    form.PortMenu->close();
 
     {
         TAboutForm about(&form);

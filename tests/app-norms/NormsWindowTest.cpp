@@ -32,7 +32,7 @@ public:
 TEST_F(NormsWindowTest, TheNormsFileBesideTheSettingsIsReadAtStartAndABadLineIsSaid)
 {
     WriteFile(NormsFileName(IniPath()), "# нормы\nЖир >= 2,8\nЖир больше 3\nТ.замерзания <= -0,52\n");
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EXPECT_EQ(form.NormsFileName(), Path(QStringLiteral("NivaraNorms.txt")));
     TQualityNorms expected;
     expected.SetNorm(6, {2.8, std::nullopt});
@@ -71,7 +71,7 @@ TEST_F(NormsWindowTest, AFileOfManyBadLinesIsSaidInOneShortBox)
             bytes += "Жир больше " + QByteArray::number(i) + "\n";
         WriteFile(NormsFileName(IniPath()), bytes);
         Script->Calls.clear();
-        TForm1 &form = Create();
+        TMainWindow &form = Create();
         EXPECT_EQ(form.NormMarks->Norms().Norm(6).Lower.has_value(), c.Norms);
         const auto errors = Script->Errors();
         ASSERT_EQ(errors.size(), 1u);
@@ -82,13 +82,13 @@ TEST_F(NormsWindowTest, AFileOfManyBadLinesIsSaidInOneShortBox)
 
 TEST_F(NormsWindowTest, WithoutANormsFileNothingIsSaidAndNothingPainted)
 {
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     EXPECT_TRUE(form.NormMarks->Norms().IsEmpty());
     EXPECT_FALSE(form.NormMarks->Painting());
     EXPECT_TRUE(Script->Calls.empty());
     EXPECT_FALSE(QFileInfo::exists(form.NormsFileName())); // nothing written uninvited
-    EXPECT_TRUE(form.menuBar()->actions().contains(form.mnService->menuAction()));
-    EXPECT_TRUE(form.mnService->actions().contains(form.actNorms));
+    EXPECT_TRUE(form.menuBar()->actions().contains(form.ServiceMenu->menuAction()));
+    EXPECT_TRUE(form.ServiceMenu->actions().contains(form.actNorms));
 }
 
 TEST_F(NormsWindowTest, AValueThatDidNotDecodeIsZeroMarkedAndAlertsUntilTheJournalIsReadAgain)
@@ -96,7 +96,7 @@ TEST_F(NormsWindowTest, AValueThatDidNotDecodeIsZeroMarkedAndAlertsUntilTheJourn
     Emulator::TEmulatorConfig config = AnalyzerConfig({20.0, 3.45, 8.5, 1028.0});
     config.BadValue = 1; // fat
     TTestAnalyzer analyzer(config);
-    TForm1 &form = Create();
+    TMainWindow &form = Create();
     int alerts = 0;
     form.NormMarks->SetAlert([&](QWidget *) { ++alerts; });
     ASSERT_TRUE(PollFirstResultInto(analyzer, QStringLiteral("Журнал.txt")));
@@ -126,11 +126,11 @@ TEST_F(NormsWindowTest, TheDialogsNormsHoldAtOnceAndGoIntoTheirFileAlone)
 {
     auto dialogs = std::make_unique<TNormsAnswer>();
     TNormsAnswer &answer = *dialogs;
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Dialogs = std::move(dialogs);
     setup.IniFileName = IniPath();
     setup.SerialPortNames = [] { return std::string("COM1"); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     form.Journal().EnterResult({"01.02.2024", "10:00:00", "1", "20,00", "2,50", "8,50", "1028,00"});
 
     form.actNorms->trigger(); // cancelled: nothing changes, nothing is written

@@ -53,10 +53,10 @@ int main(int argc, char **argv)
     QDir::setCurrent(folder.path());
     const QString ini = folder.filePath(QStringLiteral("Nivara.Ini"));
     WriteNormsFile(NormsFileName(ini), RawCowMilkNorms());
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.IniFileName = ini;
     setup.SerialPortNames = [] { return std::string("ttyS0"); };
-    TForm1 form(std::move(setup));
+    TMainWindow form(std::move(setup));
     form.show();
     WaitFor([&] { return form.isVisible(); }, 2000);
 

@@ -79,21 +79,21 @@ int main(int argc, char **argv)
     }
     // As the program does: from the start, before the window is built.
     application.EndOnTermination({});
-    TForm1Setup setup;
+    TMainWindowSetup setup;
     setup.Dialogs = std::make_unique<TReportingDialogs>(mode == "unread");
     setup.IniFileName = args[1];
     setup.SerialPortNames = [] { return std::string("COM1"); };
-    TForm1 Form1(std::move(setup));
-    application.EndOnTermination([&Form1] { Form1.FormEndSession(); });
-    Form1.show();
-    Form1.Poller->SetPortName(args[2]);
-    Form1.NumberEdit1->SetValue(args[3].toInt());
-    Form1.actOpr->trigger();
+    TMainWindow Window(std::move(setup));
+    application.EndOnTermination([&Window] { Window.FormEndSession(); });
+    Window.show();
+    Window.Poller->SetPortName(args[2]);
+    Window.DeviceNumberEdit->SetValue(args[3].toInt());
+    Window.actPolling->trigger();
     std::printf("polling\n");
     std::fflush(stdout);
     if (mode == "modal") {
-        QTimer::singleShot(0, &Form1, [&Form1] {
-            QDialog box(&Form1);
+        QTimer::singleShot(0, &Window, [&Window] {
+            QDialog box(&Window);
             box.setModal(true);
             QTimer::singleShot(0, &box, [] {
                 std::printf("modal open\n");
