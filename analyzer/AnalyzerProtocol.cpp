@@ -1,4 +1,4 @@
-#include "AnalyzerProtocol.h"
+#include "analyzer/AnalyzerProtocol.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // Frames, reply layout and the two exchanges with the milk analyzer. The
 // exchanges run over any IComLine: the real serial port or a test double.
 
-#include "AnalyzerNumber.h"
-#include "ComLine.h"
+#include "analyzer/AnalyzerNumber.h"
+#include "serial/ComLine.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "Poller.h"
+#include "analyzer/Poller.h"
 
-#include "ComPort.h"
-#include "SerialPortList.h"
+#include "serial/ComPort.h"
+#include "serial/SerialPortList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LinkMonitor.h"
+#include "analyzer/LinkMonitor.h"
 
 TLinkSnapshot TLinkMonitor::Snapshot() const
 {

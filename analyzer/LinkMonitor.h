@@ -5,7 +5,7 @@
 // exchanges under a short lock, so the exchanges keep their bytes and timing
 // and the thread never waits for the window.
 
-#include "AnalyzerProtocol.h"
+#include "analyzer/AnalyzerProtocol.h"
 
 #include <chrono>
 #include <cstdint>

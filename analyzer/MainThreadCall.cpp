@@ -1,4 +1,4 @@
-#include "MainThreadCall.h"
+#include "analyzer/MainThreadCall.h"
 
 #include <QMetaObject>
 

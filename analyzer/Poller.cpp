@@ -1,7 +1,7 @@
-#include "Poller.h"
+#include "analyzer/Poller.h"
 
-#include "ComPort.h"
-#include "RecordTime.h"
+#include "analyzer/RecordTime.h"
+#include "serial/ComPort.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -4,12 +4,12 @@
 // active, one polling thread that talks to the analyzer over its own port and
 // reaches the main thread only by synchronous hand-off.
 
-#include "AnalyzerNumber.h"
-#include "AnalyzerProtocol.h"
-#include "ComLine.h"
-#include "LinkMonitor.h"
-#include "MainThreadCall.h"
-#include "PortOpenFailure.h"
+#include "analyzer/AnalyzerNumber.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "analyzer/LinkMonitor.h"
+#include "analyzer/MainThreadCall.h"
+#include "serial/ComLine.h"
+#include "serial/PortOpenFailure.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "RecordTime.h"
+#include "analyzer/RecordTime.h"
 
 #include <QDate>
 #include <QTime>

@@ -4,15 +4,15 @@
 // ends the program in order. A start in a settings folder whose program is
 // running already brings that one's window forward instead.
 
-#include "FormDialogs.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "ProgramFonts.h"
-#include "ProgramTexts.h"
-#include "QtTranslations.h"
-#include "SettingsLocation.h"
-#include "StationInstance.h"
-#include "WindowToFront.h"
+#include "app/durability/StationInstance.h"
+#include "app/settings/SettingsLocation.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/texts/QtTranslations.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/ProgramFonts.h"
+#include "app/window/WindowToFront.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "GridFollow.h"
+#include "journal/GridFollow.h"
 
-#include "JournalGrid.h"
+#include "journal/JournalGrid.h"
 
 #include <QScrollBar>
 

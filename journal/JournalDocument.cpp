@@ -1,8 +1,8 @@
-#include "JournalDocument.h"
+#include "journal/JournalDocument.h"
 
-#include "JournalFile.h"
-#include "JournalNames.h"
-#include "WaitCursor.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalNames.h"
+#include "journal/WaitCursor.h"
 
 #include <QCoreApplication>
 

@@ -5,9 +5,9 @@
 // thrown (EJournalFile, EJournalPrint) for the caller's error box; a failed
 // operation leaves the journal, its name, title and flag as they were.
 
-#include "JournalFile.h"
-#include "JournalModel.h"
-#include "JournalPrint.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalModel.h"
+#include "journal/JournalPrint.h"
 
 #include <QObject>
 #include <QString>

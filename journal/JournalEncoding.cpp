@@ -1,6 +1,6 @@
-#include "JournalEncoding.h"
+#include "journal/JournalEncoding.h"
 
-#include "Cp1251.h"
+#include "storage/Cp1251.h"
 
 #include <QStringDecoder>
 

@@ -1,8 +1,8 @@
-#include "JournalFile.h"
+#include "journal/JournalFile.h"
 
-#include "DurableFile.h"
-#include "FileError.h"
-#include "RegularFile.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

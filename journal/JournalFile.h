@@ -4,10 +4,10 @@
 // header. Reading accepts LF alone, drops a CR that is not followed by LF,
 // appends the 17th and later fields to field 16, and accepts any bytes.
 
-#include "DurableFile.h"
-#include "JournalEncoding.h"
-#include "JournalRows.h"
-#include "JournalSniff.h"
+#include "journal/JournalEncoding.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalSniff.h"
+#include "storage/DurableFile.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "JournalGrid.h"
+#include "journal/JournalGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

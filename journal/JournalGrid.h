@@ -8,7 +8,7 @@
 // SetEditing(true), which the owner switches from OnSelectCell. As in a
 // spreadsheet, Enter commits the cell being edited and moves down a row.
 
-#include "JournalColumns.h"
+#include "journal/JournalColumns.h"
 
 #include <QBrush>
 #include <QColor>

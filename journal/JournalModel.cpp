@@ -1,6 +1,6 @@
-#include "JournalModel.h"
+#include "journal/JournalModel.h"
 
-#include "Cp1251.h"
+#include "storage/Cp1251.h"
 
 namespace {
 

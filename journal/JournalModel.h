@@ -10,8 +10,8 @@
 // neither select nor edit it. Column 1 (the sample label) is the only
 // editable column.
 
-#include "JournalRows.h"
-#include "JournalTexts.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalTexts.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

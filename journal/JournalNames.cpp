@@ -1,6 +1,6 @@
-#include "JournalNames.h"
+#include "journal/JournalNames.h"
 
-#include "JournalTexts.h"
+#include "journal/JournalTexts.h"
 
 #include <QFileInfo>
 

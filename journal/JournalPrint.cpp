@@ -1,8 +1,8 @@
-#include "JournalPrint.h"
+#include "journal/JournalPrint.h"
 
-#include "Cp1251.h"
-#include "DurableFile.h"
-#include "FileError.h"
+#include "storage/Cp1251.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
 
 #include <QBuffer>
 #include <QDir>

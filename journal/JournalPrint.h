@@ -9,10 +9,10 @@
 // drawing, and the printer itself is reached through a provider that can be
 // replaced.
 
-#include "JournalModel.h"
-#include "JournalPrintLayout.h"
-#include "JournalRows.h"
-#include "JournalTexts.h"
+#include "journal/JournalModel.h"
+#include "journal/JournalPrintLayout.h"
+#include "journal/JournalRows.h"
+#include "journal/JournalTexts.h"
 
 #include <QFont>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "JournalPrintLayout.h"
+#include "journal/JournalPrintLayout.h"
 
-#include "JournalNames.h"
-#include "JournalTexts.h"
+#include "journal/JournalNames.h"
+#include "journal/JournalTexts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the page's printable size and the print font's line height, apart from
 // the drawing so that it runs and is tested without a GUI.
 
-#include "JournalTexts.h"
+#include "journal/JournalTexts.h"
 
 #include <QPoint>
 #include <QString>

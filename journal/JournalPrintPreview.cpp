@@ -1,4 +1,4 @@
-#include "JournalPrintPreview.h"
+#include "journal/JournalPrintPreview.h"
 
 #include <QPageSize>
 #include <QPrintPreviewDialog>

@@ -1,4 +1,4 @@
-#include "JournalRows.h"
+#include "journal/JournalRows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // shared byte blocks, so a row costs its text plus one 16-byte reference.
 // Cells are decoded only when they are shown or printed.
 
-#include "JournalColumns.h"
+#include "journal/JournalColumns.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
-#include "JournalSniff.h"
+#include "journal/JournalSniff.h"
 
-#include "FileError.h"
-#include "JournalEncoding.h"
-#include "RegularFile.h"
+#include "journal/JournalEncoding.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -4,7 +4,7 @@
 // in by the journal's owner; the journal's own (the printout's page label,
 // the file extension) are defined here.
 
-#include "JournalColumns.h"
+#include "journal/JournalColumns.h"
 
 #include <QString>
 

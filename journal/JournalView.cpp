@@ -1,7 +1,7 @@
-#include "JournalView.h"
+#include "journal/JournalView.h"
 
-#include "JournalDocument.h"
-#include "JournalGrid.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalGrid.h"
 
 QFont JournalFont()
 {

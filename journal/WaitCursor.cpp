@@ -1,4 +1,4 @@
-#include "WaitCursor.h"
+#include "journal/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

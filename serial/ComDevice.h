@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComPortTypes.h"
-#include "PortOpenFailure.h"
+#include "serial/ComPortTypes.h"
+#include "serial/PortOpenFailure.h"
 
 #include <cstdint>
 #include <memory>

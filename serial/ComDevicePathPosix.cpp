@@ -1,7 +1,7 @@
 // Port names on POSIX: a Windows station's "COMn", a name under /dev, or a
 // path; the debug line goes to standard error.
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // reaches COM10 and above; the debug line goes to the debugger's output, in
 // the ANSI code page that OutputDebugStringA's readers expect.
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <windows.h>
 

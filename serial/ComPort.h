@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComDevice.h"
-#include "ComLine.h"
-#include "ComPortTypes.h"
+#include "serial/ComDevice.h"
+#include "serial/ComLine.h"
+#include "serial/ComPortTypes.h"
 
 #include <cstdint>
 #include <memory>

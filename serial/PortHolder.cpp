@@ -1,6 +1,6 @@
-#include "PortHolder.h"
+#include "serial/PortHolder.h"
 
-#include "UucpLock.h"
+#include "serial/UucpLock.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

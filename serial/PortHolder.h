@@ -4,7 +4,7 @@
 // logic over a few system folders (/proc, the lock folder), all of them
 // injectable so that the rules can be tried on fake trees.
 
-#include "PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 
 #include <optional>
 #include <string>

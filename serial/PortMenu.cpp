@@ -1,4 +1,4 @@
-#include "PortMenu.h"
+#include "serial/PortMenu.h"
 
 #include <QAction>
 #include <QActionGroup>

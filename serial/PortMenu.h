@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialPortList.h"
+#include "serial/SerialPortList.h"
 
 #include <QString>
 

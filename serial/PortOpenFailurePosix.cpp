@@ -1,6 +1,6 @@
 // errno, as a POSIX open of a tty reports it.
 
-#include "PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 
 #include <cerrno>
 #include <system_error>

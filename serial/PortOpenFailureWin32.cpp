@@ -1,6 +1,6 @@
 // GetLastError(), as CreateFileA on "\\.\COMn" reports it.
 
-#include "PortOpenFailure.h"
+#include "serial/PortOpenFailure.h"
 
 #include <windows.h>
 

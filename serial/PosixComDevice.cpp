@@ -2,10 +2,10 @@
 // the kernel's termios2 (which also carries arbitrary rates), with reads and
 // writes timed by poll() against a monotonic deadline.
 
-#include "ComDevice.h"
-#include "PortHolder.h"
-#include "TermiosLine.h"
-#include "UucpLock.h"
+#include "serial/ComDevice.h"
+#include "serial/PortHolder.h"
+#include "serial/TermiosLine.h"
+#include "serial/UucpLock.h"
 
 // Kernel definitions only; <termios.h> clashes with them.
 #include <asm/termbits.h>

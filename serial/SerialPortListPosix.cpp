@@ -1,9 +1,9 @@
 // The port list on Linux: the ttys with hardware behind them under sysfs,
 // USB adapters described from sysfs, stable names from /dev/serial/by-id.
 
-#include "SerialPortList.h"
+#include "serial/SerialPortList.h"
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <algorithm>
 #include <cctype>

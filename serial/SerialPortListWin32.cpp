@@ -2,9 +2,9 @@
 // (value name: the driver's device, data: the port name), read only, and the
 // device manager's friendly names for the menu.
 
-#include "SerialPortList.h"
+#include "serial/SerialPortList.h"
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <windows.h>
 // After windows.h.

@@ -1,7 +1,7 @@
 // The port list's order and its comma-separated form, the same on every
 // platform.
 
-#include "SerialPortList.h"
+#include "serial/SerialPortList.h"
 
 #include <algorithm>
 

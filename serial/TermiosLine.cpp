@@ -1,4 +1,4 @@
-#include "TermiosLine.h"
+#include "serial/TermiosLine.h"
 
 // The kernel's own definitions: termios2 and the arbitrary-rate code BOTHER,
 // which <termios.h> lacks. This file must not include <termios.h>.

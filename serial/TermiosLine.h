@@ -10,7 +10,7 @@
 // inside the .cpp files that need them and callers get the mirror record
 // below.
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <cstdint>
 #include <optional>

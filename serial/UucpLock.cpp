@@ -1,4 +1,4 @@
-#include "UucpLock.h"
+#include "serial/UucpLock.h"
 
 #include <fcntl.h>
 #include <signal.h>

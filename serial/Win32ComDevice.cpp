@@ -3,7 +3,7 @@
 // time-outs, so each read or write is one overlapped call whose completion
 // is waited for without a limit; the time-outs end it.
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <windows.h>
 

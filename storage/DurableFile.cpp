@@ -1,9 +1,9 @@
 // The durable write's shared part: the temporary file's name. The write
 // itself is in the platform's file (DurableFilePosix.cpp, DurableFileWin32.cpp).
 
-#include "DurableFile.h"
+#include "storage/DurableFile.h"
 
-#include "DurableFilePlatform.h"
+#include "storage/DurableFilePlatform.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 // What the durable write's shared part asks of the platform's side, and
 // what it gives that side (inside storage only).
 
-#include "DurableFile.h"
+#include "storage/DurableFile.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,11 @@
 // The POSIX side of the durable write: a temporary file made with
 // O_EXCL, fdatasync, rename(2), and fsync on the folder for the new name.
 
-#include "DurableFile.h"
+#include "storage/DurableFile.h"
 
-#include "DurableFilePlatform.h"
-#include "FileDescriptor.h"
-#include "FileError.h"
+#include "storage/DurableFilePlatform.h"
+#include "storage/FileDescriptor.h"
+#include "storage/FileError.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -12,11 +12,11 @@
 // the file itself; the new file has the folder's inherited one, as every
 // journal a station makes does.
 
-#include "DurableFile.h"
+#include "storage/DurableFile.h"
 
-#include "DurableFilePlatform.h"
-#include "FileError.h"
-#include "FileHandle.h"
+#include "storage/DurableFilePlatform.h"
+#include "storage/FileError.h"
+#include "storage/FileHandle.h"
 
 #include <QFileInfo>
 

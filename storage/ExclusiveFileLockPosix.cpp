@@ -4,9 +4,9 @@
 // descriptor, however the process ended. On NFS Linux maps it to a byte-range
 // lock, which the server releases too.
 
-#include "ExclusiveFileLock.h"
+#include "storage/ExclusiveFileLock.h"
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <QFile>
 

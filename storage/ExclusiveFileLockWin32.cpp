@@ -5,10 +5,10 @@
 // content, so that the lock, which Windows enforces on reads and writes of
 // the range, never stands in the way of one who reads the file.
 
-#include "ExclusiveFileLock.h"
+#include "storage/ExclusiveFileLock.h"
 
-#include "FileError.h"
-#include "FileHandle.h"
+#include "storage/FileError.h"
+#include "storage/FileHandle.h"
 
 #include <windows.h>
 

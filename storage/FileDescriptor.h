@@ -1,7 +1,7 @@
 #pragma once
 // An open file descriptor that is closed with its owner.
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <cerrno>
 #include <unistd.h>

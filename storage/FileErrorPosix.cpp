@@ -1,6 +1,6 @@
 // The POSIX side of the file errors: errno numbers.
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The Windows side of the file errors: GetLastError() numbers, with the
 // same texts as on POSIX wherever the fault is the same.
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // An open Win32 file handle that is closed with its owner, and the path the
 // wide file functions take (the Windows side of FileDescriptor.h).
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The Windows side: the volume's serial number and the file index stand for
 // device and inode; the last write time counts in 100 ns steps.
 
-#include "FileStamp.h"
+#include "storage/FileStamp.h"
 
-#include "FileHandle.h"
+#include "storage/FileHandle.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "RegularFile.h"
+#include "storage/RegularFile.h"
 
 std::optional<QByteArray> TRegularFileReader::ReadAll(const QString &FileName)
 {

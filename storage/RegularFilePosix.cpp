@@ -1,9 +1,9 @@
 // The POSIX side of reading a regular file: open(2) with O_NONBLOCK, so that
 // a FIFO does not block the opening, and fstat(2) on what was opened.
 
-#include "RegularFile.h"
+#include "storage/RegularFile.h"
 
-#include "FileError.h"
+#include "storage/FileError.h"
 
 #include <QFile>
 

@@ -3,10 +3,10 @@
 // semantics lets a folder be opened too, so that it is named as a folder and
 // not as a file the user may not read.
 
-#include "RegularFile.h"
+#include "storage/RegularFile.h"
 
-#include "FileError.h"
-#include "FileHandle.h"
+#include "storage/FileError.h"
+#include "storage/FileHandle.h"
 
 #include <windows.h>
 

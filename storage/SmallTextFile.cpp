@@ -1,7 +1,7 @@
-#include "SmallTextFile.h"
+#include "storage/SmallTextFile.h"
 
-#include "Cp1251.h"
-#include "RegularFile.h"
+#include "storage/Cp1251.h"
+#include "storage/RegularFile.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "EmergencyJournal.h"
+#include "app/durability/EmergencyJournal.h"
 
-#include "DurableFile.h"
-#include "JournalFile.h"
+#include "journal/JournalFile.h"
+#include "storage/DurableFile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -7,7 +7,7 @@
 // the first folder that takes it; a note beside it tells the next start
 // where it went.
 
-#include "JournalRows.h"
+#include "journal/JournalRows.h"
 
 #include <QDateTime>
 #include <QString>

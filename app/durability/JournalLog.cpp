@@ -1,11 +1,11 @@
-#include "JournalLog.h"
+#include "app/durability/JournalLog.h"
 
-#include "ResultEntry.h"
+#include "app/results/ResultEntry.h"
 
-#include "DurableFile.h"
-#include "JournalDocument.h"
-#include "JournalFile.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalFile.h"
+#include "storage/DurableFile.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -11,8 +11,8 @@
 // each result and each change of it, and with every fresh log, so that it is
 // restored after a crash as exactly as it carries over between polling runs.
 
-#include "LogRecovery.h"
-#include "ResultLog.h"
+#include "app/durability/LogRecovery.h"
+#include "app/durability/ResultLog.h"
 
 #include <QObject>
 #include <QString>

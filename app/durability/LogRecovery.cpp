@@ -1,8 +1,8 @@
-#include "LogRecovery.h"
+#include "app/durability/LogRecovery.h"
 
-#include "JournalFile.h"
-#include "JournalModel.h"
-#include "ResultEntry.h"
+#include "app/results/ResultEntry.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalModel.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,9 +9,9 @@
 // journal of its own, so that nothing the log holds is thrown away. Pure:
 // the caller reads the files and applies the plan.
 
-#include "JournalModel.h"
-#include "JournalRows.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "journal/JournalModel.h"
+#include "journal/JournalRows.h"
 
 #include <QString>
 

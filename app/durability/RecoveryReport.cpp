@@ -1,6 +1,6 @@
-#include "RecoveryReport.h"
+#include "app/durability/RecoveryReport.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // What the operator is told after a start-up recovery: what came back,
 // where it is now, and what could not be read or placed, in Russian.
 
-#include "JournalLog.h"
+#include "app/durability/JournalLog.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
 
-#include "DurableFile.h"
-#include "FileError.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -21,8 +21,8 @@
 // analyzer never confirmed is still owed after a restart and the same
 // analysis, sent again, is recognised instead of entered twice.
 
-#include "Poller.h"
-#include "ResultLogFile.h"
+#include "analyzer/Poller.h"
+#include "app/durability/ResultLogFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // The POSIX side of the result log's file: pwrite(2) and fdatasync(2), and
 // the folder synced after the file is opened, for a name just made.
 
-#include "ResultLogFile.h"
+#include "app/durability/ResultLogFile.h"
 
-#include "DurableFile.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "storage/DurableFile.h"
 
 #include <QFile>
 #include <QFileInfo>

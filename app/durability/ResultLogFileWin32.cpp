@@ -3,10 +3,10 @@
 // The log is shared for reading only: another program (or a second copy of
 // this one) cannot write into it or delete it while it is open.
 
-#include "ResultLogFile.h"
+#include "app/durability/ResultLogFile.h"
 
-#include "FileHandle.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "storage/FileHandle.h"
 
 #include <windows.h>
 

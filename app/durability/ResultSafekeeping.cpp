@@ -1,8 +1,8 @@
-#include "ResultSafekeeping.h"
+#include "app/durability/ResultSafekeeping.h"
 
-#include "EmergencyJournal.h"
-#include "JournalDocument.h"
-#include "JournalLog.h"
+#include "app/durability/EmergencyJournal.h"
+#include "app/durability/JournalLog.h"
+#include "journal/JournalDocument.h"
 
 #include <QDateTime>
 

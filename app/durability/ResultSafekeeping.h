@@ -9,7 +9,7 @@
 // in the tally (UnsecuredTally), so that the next start can say how many
 // were lost if the program ends before a write succeeds.
 
-#include "UnsecuredTally.h"
+#include "app/durability/UnsecuredTally.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "StationInstance.h"
+#include "app/durability/StationInstance.h"
 
-#include "StationInstancePlatform.h"
+#include "app/durability/StationInstancePlatform.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -10,7 +10,7 @@
 // neither had fetched. Two analyzers on one computer run from two settings
 // folders. Qt Core and Network; all on the main thread.
 
-#include "ExclusiveFileLock.h"
+#include "storage/ExclusiveFileLock.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 // peer's credentials of the local (Unix) socket; the desktop decides about
 // the foreground by itself.
 
-#include "StationInstancePlatform.h"
+#include "app/durability/StationInstancePlatform.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>

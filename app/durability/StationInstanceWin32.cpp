@@ -3,9 +3,9 @@
 // long), in one case, since Windows compares names without it; and the named
 // pipe's server, which may then take the foreground.
 
-#include "StationInstancePlatform.h"
+#include "app/durability/StationInstancePlatform.h"
 
-#include "FileHandle.h"
+#include "storage/FileHandle.h"
 
 #include <QLocalSocket>
 

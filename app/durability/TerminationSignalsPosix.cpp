@@ -1,7 +1,7 @@
 // The POSIX side of the termination signals: SIGTERM, SIGHUP and SIGINT
 // through a self-pipe into the event loop.
 
-#include "TerminationSignals.h"
+#include "app/durability/TerminationSignals.h"
 
 #include <QSocketNotifier>
 

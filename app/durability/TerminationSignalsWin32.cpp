@@ -3,7 +3,7 @@
 // the process, shown or not; a message-only window gets none), and the
 // console's events through SetConsoleCtrlHandler.
 
-#include "TerminationSignals.h"
+#include "app/durability/TerminationSignals.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "UnsecuredTally.h"
+#include "app/durability/UnsecuredTally.h"
 
-#include "ResultLogFile.h"
+#include "app/durability/ResultLogFile.h"
 
 #include <QByteArray>
 #include <QFile>

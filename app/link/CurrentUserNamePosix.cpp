@@ -1,4 +1,4 @@
-#include "PortOpenMessage.h"
+#include "app/link/PortOpenMessage.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "LinkRules.h"
+#include "app/link/LinkRules.h"
 
-#include "Poller.h"
-#include "ProgramTexts.h"
-#include "RecordTime.h"
+#include "analyzer/Poller.h"
+#include "analyzer/RecordTime.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QDateTime>
 

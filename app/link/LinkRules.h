@@ -4,7 +4,7 @@
 // poller's snapshot, the window's settings and the time, so that they are
 // tested without a widget, a port or a running clock.
 
-#include "LinkMonitor.h"
+#include "analyzer/LinkMonitor.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "LinkStatusBar.h"
+#include "app/link/LinkStatusBar.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -6,7 +6,7 @@
 // never waits for it; a state that needs the operator is shown in a warning
 // colour and alerts the window once each time it is entered.
 
-#include "LinkRules.h"
+#include "app/link/LinkRules.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "PortOpenMessage.h"
+#include "app/link/PortOpenMessage.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 namespace {
 

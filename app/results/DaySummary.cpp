@@ -1,7 +1,7 @@
-#include "DaySummary.h"
+#include "app/results/DaySummary.h"
 
-#include "ProgramTexts.h"
-#include "ResultEntry.h"
+#include "app/results/ResultEntry.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <cmath>
 #include <vector>

@@ -5,8 +5,8 @@
 // rows of the journal's shape, so that the journal's page painter prints
 // them and a spreadsheet takes them from the clipboard. Qt Core only.
 
-#include "JournalTexts.h"
-#include "SelectionStatistics.h"
+#include "app/results/SelectionStatistics.h"
+#include "journal/JournalTexts.h"
 
 #include <QChar>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "DecimalRounding.h"
+#include "app/results/DecimalRounding.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "LabelCandidates.h"
+#include "app/results/LabelCandidates.h"
 
-#include "Cp1251.h"
-#include "FileError.h"
-#include "ProgramTexts.h"
-#include "SmallTextFile.h"
+#include "app/texts/ProgramTexts.h"
+#include "storage/Cp1251.h"
+#include "storage/FileError.h"
+#include "storage/SmallTextFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
 
-#include "SelectionStatistics.h"
+#include "app/results/SelectionStatistics.h"
 
 #include <QLocale>
 

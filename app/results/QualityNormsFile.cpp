@@ -1,10 +1,10 @@
-#include "QualityNormsFile.h"
+#include "app/results/QualityNormsFile.h"
 
-#include "DurableFile.h"
-#include "FileError.h"
-#include "MessageList.h"
-#include "ProgramTexts.h"
-#include "SmallTextFile.h"
+#include "app/texts/MessageList.h"
+#include "app/texts/ProgramTexts.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/SmallTextFile.h"
 
 #include <QDir>
 #include <QFileInfo>

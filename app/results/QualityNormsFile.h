@@ -17,7 +17,7 @@
 // and said; one that is no text at all, or far too large, is not used.
 // Qt Core only.
 
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ResultEntry.h"
+#include "app/results/ResultEntry.h"
 
-#include "AnalyzerProtocol.h"
-#include "DecimalRounding.h"
-#include "JournalModel.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "app/results/DecimalRounding.h"
+#include "journal/JournalModel.h"
 
 #include <QDate>
 #include <QTime>

@@ -4,8 +4,8 @@
 // journal, and the texts they put there; also the device number the poller
 // asks for. Qt Core only, so it is tested without any window.
 
-#include "Poller.h"
-#include "RecordTime.h"
+#include "analyzer/Poller.h"
+#include "analyzer/RecordTime.h"
 
 #include <QByteArrayView>
 #include <QChar>

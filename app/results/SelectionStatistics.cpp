@@ -1,7 +1,7 @@
-#include "SelectionStatistics.h"
+#include "app/results/SelectionStatistics.h"
 
-#include "ProgramTexts.h"
-#include "ResultEntry.h"
+#include "app/results/ResultEntry.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "app/settings/IniFile.h"
 
 #include <limits>
 

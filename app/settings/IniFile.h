@@ -4,7 +4,7 @@
 // profile files (see ProfileFile.h). Each use creates a TIniFile, reads or
 // writes, and releases it at once.
 
-#include "ProfileFile.h"
+#include "app/settings/ProfileFile.h"
 
 #include <QString>
 #include <QStringView>

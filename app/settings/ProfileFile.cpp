@@ -1,9 +1,9 @@
-#include "ProfileFile.h"
+#include "app/settings/ProfileFile.h"
 
-#include "Cp1251.h"
-#include "DurableFile.h"
-#include "FileError.h"
-#include "RegularFile.h"
+#include "storage/Cp1251.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
 
 namespace {
 

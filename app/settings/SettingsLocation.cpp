@@ -1,4 +1,4 @@
-#include "SettingsLocation.h"
+#include "app/settings/SettingsLocation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The POSIX side of where the settings live: access(2) and a file's
 // permission bits for the user's rights, the XDG folders for the user's own.
 
-#include "SettingsLocation.h"
+#include "app/settings/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

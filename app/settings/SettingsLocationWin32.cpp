@@ -8,7 +8,7 @@
 // computers), and the journals named without a folder go to the user's
 // Documents.
 
-#include "SettingsLocation.h"
+#include "app/settings/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

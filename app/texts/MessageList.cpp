@@ -1,6 +1,6 @@
-#include "MessageList.h"
+#include "app/texts/MessageList.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 void TMessageList::Add(const QString &Item)
 {

@@ -1,7 +1,7 @@
 // The other-port prompt on Linux: a device under /dev, or any path to one
 // (a pseudo-terminal, a stable /dev/serial/by-id link).
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 namespace ProgramTexts {
 

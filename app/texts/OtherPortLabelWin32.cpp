@@ -1,7 +1,7 @@
 // The other-port prompt on Windows: a COM port's name, as Device Manager
 // shows it; the device path is made from it.
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 namespace ProgramTexts {
 

@@ -1,4 +1,4 @@
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <array>
 

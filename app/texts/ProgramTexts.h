@@ -10,7 +10,7 @@
 // (QtTranslations), and the captions "Confirm" of the question at New and
 // "OK" of the About window.
 
-#include "JournalTexts.h"
+#include "journal/JournalTexts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "QtTranslations.h"
+#include "app/texts/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

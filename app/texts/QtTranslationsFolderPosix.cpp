@@ -1,6 +1,6 @@
 // Linux: Qt's translations are Debian's, in Qt's own folder.
 
-#include "QtTranslations.h"
+#include "app/texts/QtTranslations.h"
 
 #include <QLibraryInfo>
 

@@ -2,7 +2,7 @@
 // it. Qt's own notion of its folder there depends on where Qt6Core.dll lies
 // and on any qt.conf, so the folder is named outright.
 
-#include "QtTranslations.h"
+#include "app/texts/QtTranslations.h"
 
 #include <QCoreApplication>
 

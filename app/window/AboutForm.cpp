@@ -1,6 +1,6 @@
-#include "AboutForm.h"
+#include "app/window/AboutForm.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

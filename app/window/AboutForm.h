@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QUrl>
 
-#include "DesktopCalls.h"
+#include "app/window/DesktopCalls.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "AppError.h"
+#include "app/window/AppError.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "CommandKeys.h"
+#include "app/window/CommandKeys.h"
 
 #include <QAction>
 #include <QMenuBar>

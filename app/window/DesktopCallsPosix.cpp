@@ -1,7 +1,7 @@
 // The POSIX side: the desktop's URL handler (xdg-open and its kin, through
 // Qt) and the display's bell. Owner and visibility are the handler's affair.
 
-#include "DesktopCalls.h"
+#include "app/window/DesktopCalls.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 // The Windows side: ShellExecuteA with the operation "open", and
 // MessageBeep with the information sound (Qt's own beep plays another one).
 
-#include "DesktopCalls.h"
+#include "app/window/DesktopCalls.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "FormDialogs.h"
+#include "app/window/FormDialogs.h"
 
-#include "NormsDialog.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/NormsDialog.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

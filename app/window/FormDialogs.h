@@ -4,7 +4,7 @@
 // interface, so that the window's commands can be driven without a person:
 // tests script the answers, and can let results arrive while a box is "open".
 
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "JournalSession.h"
+#include "app/window/JournalSession.h"
 
-#include "AppError.h"
-#include "EmergencyJournal.h"
-#include "JournalLog.h"
-#include "ProgramTexts.h"
-#include "RecoveryReport.h"
-#include "ResultSafekeeping.h"
-#include "SettingsMessages.h"
+#include "app/durability/EmergencyJournal.h"
+#include "app/durability/JournalLog.h"
+#include "app/durability/RecoveryReport.h"
+#include "app/durability/ResultSafekeeping.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/AppError.h"
+#include "app/window/SettingsMessages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,10 +9,10 @@
 // question goes through IFormDialogs. Errors of reading and writing
 // propagate to the caller, which shows them.
 
-#include "FormDialogs.h"
-#include "JournalDocument.h"
-#include "NotJournalQuestion.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/NotJournalQuestion.h"
+#include "journal/JournalDocument.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "LabelCompletion.h"
+#include "app/window/LabelCompletion.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>

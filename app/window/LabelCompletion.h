@@ -9,8 +9,8 @@
 // before found; the completer only shows it (it is given no text to match,
 // and so never goes through a long list itself).
 
-#include "FileStamp.h"
-#include "LabelCandidates.h"
+#include "app/results/LabelCandidates.h"
+#include "storage/FileStamp.h"
 
 #include <QObject>
 #include <QPointer>

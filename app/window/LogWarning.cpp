@@ -1,6 +1,6 @@
-#include "LogWarning.h"
+#include "app/window/LogWarning.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QDir>
 #include <QLabel>

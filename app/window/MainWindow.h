@@ -7,13 +7,13 @@
 // controller (TPollingController: the poller Poller as the window drives
 // it); it reads the settings file at start-up and writes it back at closing.
 
-#include "FormDialogs.h"
-#include "JournalDocument.h"
-#include "JournalSession.h"
-#include "Poller.h"
-#include "PrintCommands.h"
-#include "SerialPortList.h"
-#include "SettingsLocation.h"
+#include "analyzer/Poller.h"
+#include "app/settings/SettingsLocation.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/JournalSession.h"
+#include "app/window/PrintCommands.h"
+#include "journal/JournalDocument.h"
+#include "serial/SerialPortList.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "NivaraApplication.h"
+#include "app/window/NivaraApplication.h"
 
-#include "AppError.h"
-#include "TerminationSignals.h"
+#include "app/durability/TerminationSignals.h"
+#include "app/window/AppError.h"
 
 #include <QSessionManager>
 #include <QThread>

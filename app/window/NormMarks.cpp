@@ -1,8 +1,8 @@
-#include "NormMarks.h"
+#include "app/window/NormMarks.h"
 
-#include "JournalDocument.h"
-#include "JournalGrid.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalGrid.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -10,7 +10,7 @@
 // value not decoded), so that otherwise the grid paints exactly as without
 // them. Printouts mark the same cells (JournalDocument::SetOutsideNorm).
 
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
 
 #include <QChar>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "NormsDialog.h"
+#include "app/window/NormsDialog.h"
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

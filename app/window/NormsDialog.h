@@ -7,7 +7,7 @@
 // that is not a number, or a lower bound above the upper one, and says
 // which.
 
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "NotJournalQuestion.h"
+#include "app/window/NotJournalQuestion.h"
 
-#include "AppError.h"
-#include "FileStamp.h"
-#include "JournalSniff.h"
-#include "ProgramTexts.h"
-#include "WaitCursor.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/AppError.h"
+#include "journal/JournalSniff.h"
+#include "journal/WaitCursor.h"
+#include "storage/FileStamp.h"
 
 #include <QDir>
 

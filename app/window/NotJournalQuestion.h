@@ -11,9 +11,9 @@
 // say how many there are and show a few, while the file keeps them until it
 // is written over.
 
-#include "FileStamp.h"
-#include "FormDialogs.h"
-#include "JournalFile.h"
+#include "app/window/FormDialogs.h"
+#include "journal/JournalFile.h"
+#include "storage/FileStamp.h"
 
 #include <QString>
 

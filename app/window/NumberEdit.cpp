@@ -1,9 +1,9 @@
-#include "NumberEdit.h"
+#include "app/window/NumberEdit.h"
 
-#include "DesktopCalls.h"
+#include "app/window/DesktopCalls.h"
 
-#include "AppError.h"
-#include "DecimalRounding.h"
+#include "app/results/DecimalRounding.h"
+#include "app/window/AppError.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>

@@ -1,11 +1,11 @@
-#include "PollingController.h"
+#include "app/window/PollingController.h"
 
-#include "AppError.h"
-#include "JournalSession.h"
-#include "PortOpenMessage.h"
-#include "ProgramTexts.h"
-#include "ResultEntry.h"
-#include "SerialPortList.h"
+#include "app/link/PortOpenMessage.h"
+#include "app/results/ResultEntry.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/AppError.h"
+#include "app/window/JournalSession.h"
+#include "serial/SerialPortList.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

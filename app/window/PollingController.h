@@ -9,9 +9,9 @@
 // link. The widgets stay the window's; it hands in what
 // polling needs of them.
 
-#include "LinkRules.h"
-#include "Poller.h"
-#include "ResultLog.h"
+#include "analyzer/Poller.h"
+#include "app/durability/ResultLog.h"
+#include "app/link/LinkRules.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "PrintCommands.h"
+#include "app/window/PrintCommands.h"
 
-#include "JournalNames.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalNames.h"
 
 TPrintCommands::TPrintCommands(IFormDialogs &Dialogs, std::unique_ptr<IPrintPreview> Preview, TPrintoutSource Printout)
     : FDialogs(Dialogs), FPreview(Preview ? std::move(Preview) : CreateQtPrintPreview()), FPrintout(std::move(Printout))

@@ -4,9 +4,9 @@
 // to the default printer, drawn by the same painter, shown on screen or
 // written into a PDF file.
 
-#include "FormDialogs.h"
-#include "JournalPrint.h"
-#include "JournalPrintPreview.h"
+#include "app/window/FormDialogs.h"
+#include "journal/JournalPrint.h"
+#include "journal/JournalPrintPreview.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // Linux: the system's fonts, found through fontconfig, include the
 // printout's; the program brings none of its own.
 
-#include "ProgramFonts.h"
+#include "app/window/ProgramFonts.h"
 
 QStringList AddProgramFonts()
 {

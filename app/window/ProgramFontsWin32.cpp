@@ -1,7 +1,7 @@
 // Windows: the TrueType files in the `fonts` folder beside the program, for
 // this process only; nothing is installed into the system.
 
-#include "ProgramFonts.h"
+#include "app/window/ProgramFonts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "SelectionStatusLabel.h"
+#include "app/window/SelectionStatusLabel.h"
 
-#include "NumberEdit.h"
-#include "SelectionStatistics.h"
+#include "app/results/SelectionStatistics.h"
+#include "app/window/NumberEdit.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

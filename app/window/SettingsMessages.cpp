@@ -1,7 +1,7 @@
-#include "SettingsMessages.h"
+#include "app/window/SettingsMessages.h"
 
-#include "Cp1251.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "storage/Cp1251.h"
 
 #include <QDir>
 

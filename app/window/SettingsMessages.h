@@ -6,8 +6,8 @@
 // page lacks cannot be remembered in it, and the next start would not open
 // that journal.
 
-#include "FormDialogs.h"
-#include "ProfileFile.h"
+#include "app/settings/ProfileFile.h"
+#include "app/window/FormDialogs.h"
 
 #include <QString>
 

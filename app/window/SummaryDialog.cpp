@@ -1,12 +1,12 @@
-#include "SummaryDialog.h"
+#include "app/window/SummaryDialog.h"
 
-#include "Cp1251.h"
-#include "JournalDocument.h"
-#include "JournalGrid.h"
-#include "JournalNames.h"
-#include "NumberEdit.h"
-#include "ProgramTexts.h"
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/NumberEdit.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalGrid.h"
+#include "journal/JournalNames.h"
+#include "storage/Cp1251.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,10 +4,10 @@
 // be printed (through the print preview) and saved as PDF by the journal's
 // page painter, and copied as TAB-separated text for a spreadsheet.
 
-#include "DaySummary.h"
-#include "FormDialogs.h"
-#include "JournalTexts.h"
-#include "PrintCommands.h"
+#include "app/results/DaySummary.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/PrintCommands.h"
+#include "journal/JournalTexts.h"
 
 #include <QDialog>
 #include <QFont>

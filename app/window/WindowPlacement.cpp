@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "app/window/WindowPlacement.h"
 
-#include "IniFile.h"
+#include "app/settings/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "WindowToFront.h"
+#include "app/window/WindowToFront.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -12,12 +12,12 @@
 //     fdatasync, rename), each in a fresh process, against a plain write +
 //     fsync of the same bytes in the same folder. Target: at most 2x.
 
-#include "Cp1251.h"
-#include "JournalDocument.h"
-#include "JournalFile.h"
-#include "JournalGrid.h"
-#include "JournalView.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalGrid.h"
+#include "journal/JournalView.h"
+#include "storage/Cp1251.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

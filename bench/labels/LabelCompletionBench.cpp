@@ -9,8 +9,8 @@
 // ratio of a keystroke to one without a suppliers' file. Target: at most
 // 10 ms per keystroke at 100,000 names.
 
-#include "Cp1251.h"
-#include "LabelCompletion.h"
+#include "app/window/LabelCompletion.h"
+#include "storage/Cp1251.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

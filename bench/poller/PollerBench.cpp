@@ -9,9 +9,9 @@
 // 9600-baud line), while a shorter one ends only with a read that finds
 // nothing. Those are the floors to compare with.
 
-#include "FakeClock.h"
-#include "Poller.h"
-#include "PtyAnalyzer.h"
+#include "analyzer/Poller.h"
+#include "tools/analyzer-emulator/FakeClock.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // folder under the current directory, so that it measures the disk the
 // program would use (a /tmp on tmpfs would make fdatasync free).
 
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
 
 #include <QDir>
 #include <QTemporaryDir>

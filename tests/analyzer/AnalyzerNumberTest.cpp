@@ -1,4 +1,4 @@
-#include "AnalyzerNumber.h"
+#include "analyzer/AnalyzerNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "AnalyzerProtocol.h"
-#include "SampleExchange.h"
-#include "ScriptedLine.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "tests/analyzer/ScriptedLine.h"
+#include "tests/support/SampleExchange.h"
 
 #include <gtest/gtest.h>
 

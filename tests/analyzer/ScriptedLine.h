@@ -4,7 +4,7 @@
 // much of it as was asked for; the rest stays queued like bytes in a
 // driver's input queue) and 0 once the script is used up.
 
-#include "ComLine.h"
+#include "serial/ComLine.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "AboutForm.h"
-#include "Icons.h"
+#include "app/window/AboutForm.h"
+#include "app/window/Icons.h"
 
 #include <QApplication>
 #include <QDir>

@@ -16,9 +16,9 @@
 //
 // Exits 0 when every request was answered in time.
 
-#include "Cp1251.h"
-#include "DriverProcess.h"
-#include "PtyAnalyzer.h"
+#include "storage/Cp1251.h"
+#include "tests/app-crash/DriverProcess.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <QCoreApplication>
 #include <QDir>

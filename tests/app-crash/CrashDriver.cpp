@@ -21,13 +21,13 @@
 // window as the operator would (questions answered No), and SIGTERM ends it
 // as the desktop's logout does.
 
-#include "FormDialogs.h"
-#include "JournalFile.h"
-#include "JournalGrid.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "SettingsLocation.h"
-#include "StationInstance.h"
+#include "app/durability/StationInstance.h"
+#include "app/settings/SettingsLocation.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalGrid.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

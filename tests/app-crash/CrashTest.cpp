@@ -18,10 +18,10 @@
 //
 // Exits 0 when nothing was lost.
 
-#include "Cp1251.h"
-#include "DriverProcess.h"
-#include "PtyAnalyzer.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "storage/Cp1251.h"
+#include "tests/app-crash/DriverProcess.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -4,7 +4,7 @@
 // window against, and starting the window (nivara_crash_driver) in a process
 // of its own.
 
-#include "AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // value, on a port chosen in the port menu), Save As, New, Open, Print, and
 // closing with Yes.
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,9 +1,9 @@
 // The exclusive file lock: one holder at a time, also within one process,
 // and free again as soon as the holder goes, however it went.
 
-#include "ExclusiveFileLock.h"
-#include "InstanceChild.h"
-#include "WaitFor.h"
+#include "storage/ExclusiveFileLock.h"
+#include "tests/app-instance/InstanceChild.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

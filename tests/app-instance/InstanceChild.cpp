@@ -7,8 +7,8 @@
 // --lock-only it only takes the folder's lock and says "locked", "held" or
 // "failed", and answers no one. Runs until killed.
 
-#include "ExclusiveFileLock.h"
-#include "StationInstance.h"
+#include "app/durability/StationInstance.h"
+#include "storage/ExclusiveFileLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 // reported; two folders run side by side; and a folder named with another
 // case, its short name or another spelling is still one folder.
 
-#include "InstanceChild.h"
-#include "StationInstance.h"
-#include "StationInstancePlatform.h"
-#include "WaitFor.h"
+#include "app/durability/StationInstance.h"
+#include "app/durability/StationInstancePlatform.h"
+#include "tests/app-instance/InstanceChild.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +15,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
-#include "CyrillicNames.h"
+#include "tests/support/CyrillicNames.h"
 
 #include <gtest/gtest.h>
 

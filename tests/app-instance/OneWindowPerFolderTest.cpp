@@ -4,11 +4,11 @@
 // a SIGKILL; a window that does not answer is reported; two folders run side
 // by side, each with its own analyzer.
 
-#include "AnalyzerPort.h"
-#include "Cp1251.h"
-#include "DriverProcess.h"
-#include "StationInstance.h"
-#include "WaitFor.h"
+#include "app/durability/StationInstance.h"
+#include "storage/Cp1251.h"
+#include "tests/app-crash/DriverProcess.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "LabelCandidates.h"
-#include "Cp1251.h"
-#include "ProgramTexts.h"
+#include "app/results/LabelCandidates.h"
+#include "app/texts/ProgramTexts.h"
+#include "storage/Cp1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // What the status bar says about the link, from the poller's snapshot, the
 // window's settings and the time.
 
-#include "LinkRules.h"
+#include "app/link/LinkRules.h"
 
 #include <gtest/gtest.h>
 

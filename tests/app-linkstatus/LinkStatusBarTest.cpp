@@ -1,7 +1,7 @@
 // The bar's fields, its warning colour and the alert: once per entry into a
 // state that needs the operator, not at every refresh.
 
-#include "LinkStatusBar.h"
+#include "app/link/LinkStatusBar.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

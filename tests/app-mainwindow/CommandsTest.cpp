@@ -1,6 +1,6 @@
 // The journal commands New, Open, Save, Save As and Print of the main window.
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QBuffer>
 #include <QLineEdit>

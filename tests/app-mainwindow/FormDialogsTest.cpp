@@ -1,8 +1,8 @@
 // The real boxes and dialogs: the save dialog asks before it returns the name
 // of an existing file, and a box keeps to the screen even with a long path.
 
-#include "FormDialogs.h"
-#include "ProgramTexts.h"
+#include "app/window/FormDialogs.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QApplication>
 #include <QDir>

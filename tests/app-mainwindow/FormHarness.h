@@ -4,14 +4,14 @@
 // boxes and dialogs, the analyzer emulator on a line of its own, a clock that
 // stands still until moved, and a fresh folder for the settings and journals.
 
-#include "AnalyzerPort.h"
-#include "Cp1251.h"
-#include "FormDialogs.h"
-#include "JournalGrid.h"
-#include "LinkStatusBar.h"
-#include "MainWindow.h"
-#include "NumberEdit.h"
-#include "WaitFor.h"
+#include "app/link/LinkStatusBar.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NumberEdit.h"
+#include "journal/JournalGrid.h"
+#include "storage/Cp1251.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // every file but the few bytes already in place. POSIX only: Windows has no
 // such limit of a process.
 
-#include "Cp1251.h"
-#include "FileSizeLimitPosix.h"
-#include "FormHarness.h"
-#include "JournalFile.h"
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
+#include "journal/JournalFile.h"
+#include "storage/Cp1251.h"
+#include "tests/app-mainwindow/FormHarness.h"
+#include "tests/support/FileSizeLimitPosix.h"
 
 #include <QSet>
 

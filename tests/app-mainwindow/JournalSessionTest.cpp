@@ -2,9 +2,9 @@
 // log describing exactly the unsaved work, the journal start-up could not
 // read stays the remembered one until a save, and the closing questions.
 
-#include "JournalSession.h"
-#include "FormHarness.h"
-#include "JournalLog.h"
+#include "app/window/JournalSession.h"
+#include "app/durability/JournalLog.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QBuffer>
 

@@ -2,8 +2,8 @@
 // and the journal's labels by any part of a name, changes nothing by
 // itself, and takes an edited suppliers' file at the next label.
 
-#include "FormHarness.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,13 +1,13 @@
 // Start-up, settings, closing, the port menu, the About window and the
 // application's error box of the main window.
 
-#include "AboutForm.h"
-#include "AppError.h"
-#include "ComDevice.h"
-#include "Icons.h"
-#include "NumberEdit.h"
+#include "app/window/AboutForm.h"
+#include "app/window/AppError.h"
+#include "app/window/Icons.h"
+#include "app/window/NumberEdit.h"
+#include "serial/ComDevice.h"
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // UTF-16 is read as what it is and becomes the journal's Windows-1251 only
 // as a whole.
 
-#include "FormHarness.h"
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // menus, the statistics of the selected cells in the status bar, and the
 // window's size and place remembered in the settings file.
 
-#include "CommandKeys.h"
-#include "SelectionStatusLabel.h"
-#include "WindowPlacement.h"
+#include "app/window/CommandKeys.h"
+#include "app/window/SelectionStatusLabel.h"
+#include "app/window/WindowPlacement.h"
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QAction>
 #include <QMenu>

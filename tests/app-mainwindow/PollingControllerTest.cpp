@@ -3,10 +3,10 @@
 // it goes on from after a restart, what the status bar reads, and no start
 // while the window closes.
 
-#include "PollingController.h"
-#include "FormHarness.h"
-#include "JournalLog.h"
-#include "JournalSession.h"
+#include "app/window/PollingController.h"
+#include "app/durability/JournalLog.h"
+#include "app/window/JournalSession.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 namespace {
 

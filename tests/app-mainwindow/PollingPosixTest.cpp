@@ -6,17 +6,17 @@
 // unplugged from the tests' side; Wine does not keep a port from a second
 // opener at all.
 
-#include "ChildProcess.h"
-#include "Icons.h"
-#include "LinkStatusBar.h"
-#include "NumberEdit.h"
-#include "Unprivileged.h"
-#include "UucpLock.h"
+#include "app/link/LinkStatusBar.h"
+#include "app/window/Icons.h"
+#include "app/window/NumberEdit.h"
+#include "serial/UucpLock.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Unprivileged.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Start/Stop and the entry of results, against the analyzer emulator. A port
 // held by another program and a port lost while polling: PollingPosixTest.cpp.
 
-#include "Icons.h"
-#include "LinkStatusBar.h"
-#include "NumberEdit.h"
+#include "app/link/LinkStatusBar.h"
+#include "app/window/Icons.h"
+#include "app/window/NumberEdit.h"
 
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The second line of the port-open error, for each cause.
 
-#include "PortOpenMessage.h"
+#include "app/link/PortOpenMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // files in (permission bits, and the test dropping root's rights). Windows
 // folders take rights from access lists, which Wine does not enforce.
 
-#include "FormHarness.h"
-#include "JournalLog.h"
-#include "ProgramTexts.h"
-#include "ResultLog.h"
-#include "Unprivileged.h"
+#include "app/durability/JournalLog.h"
+#include "app/durability/ResultLog.h"
+#include "app/texts/ProgramTexts.h"
+#include "tests/app-mainwindow/FormHarness.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // the journal file come back at the next start, exactly as a Save would have
 // written them, and a log that cannot be written is shown until it works.
 
-#include "AnalyzerNumber.h"
-#include "FormHarness.h"
-#include "JournalFile.h"
-#include "JournalLog.h"
-#include "LogWarning.h"
-#include "ProgramTexts.h"
-#include "ResultEntry.h"
+#include "analyzer/AnalyzerNumber.h"
+#include "app/durability/JournalLog.h"
+#include "app/results/ResultEntry.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/LogWarning.h"
+#include "journal/JournalFile.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QBuffer>
 #include <QDateTime>

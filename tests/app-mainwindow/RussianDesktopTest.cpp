@@ -3,8 +3,8 @@
 // an analysis from the emulator reads the same in the grid, in the saved
 // file and in the journal recovered after a crash.
 
-#include "CLibraryLocale.h"
-#include "FormHarness.h"
+#include "tests/app-mainwindow/FormHarness.h"
+#include "tests/support/CLibraryLocale.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Why the settings file cannot hold a value, in the operator's words, and the
 // message for a write of it that failed.
 
-#include "SettingsMessages.h"
+#include "app/window/SettingsMessages.h"
 
 #include <QDir>
 

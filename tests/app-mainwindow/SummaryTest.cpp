@@ -2,12 +2,12 @@
 // cell, the selected rows when it spans several; the PDF through the page
 // painter, and the clipboard's text.
 
-#include "ProgramTexts.h"
-#include "SummaryDialog.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/SummaryDialog.h"
 
-#include "FormHarness.h"
-#include "NormMarks.h"
-#include "QualityNorms.h"
+#include "app/results/QualityNorms.h"
+#include "app/window/NormMarks.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -5,12 +5,12 @@
 // day-status-bar.png. Not a test: the pictures are for a visual check.
 // Usage: LANG=ru_RU.UTF-8 xvfb-run day_screenshots [folder]   (default /tmp)
 
-#include "JournalGrid.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "ProgramTexts.h"
-#include "QtTranslations.h"
-#include "SelectionStatusLabel.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/texts/QtTranslations.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/SelectionStatusLabel.h"
+#include "journal/JournalGrid.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,12 +4,12 @@
 // Usage: linkstatus_screenshots [folder]   (default /tmp; run it under
 // xvfb-run, or with QT_QPA_PLATFORM=offscreen)
 
-#include "AnalyzerPort.h"
-#include "LinkStatusBar.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "NumberEdit.h"
-#include "WaitFor.h"
+#include "app/link/LinkStatusBar.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/NumberEdit.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>

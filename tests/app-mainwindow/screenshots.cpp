@@ -12,14 +12,14 @@
 // "-platform offscreen" Qt's own and the fonts of QT_QPA_FONTDIR (which
 // Wine takes from the prefix's environment only).
 
-#include "AboutForm.h"
-#include "AnalyzerPort.h"
-#include "JournalGrid.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "NumberEdit.h"
-#include "PrintedPage.h"
-#include "WaitFor.h"
+#include "app/window/AboutForm.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/NumberEdit.h"
+#include "journal/JournalGrid.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/PrintedPage.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,18 +3,18 @@
 // printout, and the mark's way from the analyzer's reply through the result
 // log's recovery.
 
-#include "NormMarks.h"
-#include "AnalyzerEmulator.h"
-#include "JournalDocument.h"
-#include "JournalGrid.h"
-#include "JournalPrint.h"
-#include "JournalView.h"
-#include "LogRecovery.h"
-#include "NormsDialog.h"
-#include "PrintedPage.h"
-#include "ProgramTexts.h"
-#include "QualityNorms.h"
-#include "ResultEntry.h"
+#include "app/window/NormMarks.h"
+#include "app/durability/LogRecovery.h"
+#include "app/results/QualityNorms.h"
+#include "app/results/ResultEntry.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/NormsDialog.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalGrid.h"
+#include "journal/JournalPrint.h"
+#include "journal/JournalView.h"
+#include "tests/support/PrintedPage.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The quality norms in the real window: the norms file read at start, and a
 // value the analyzer sent that did not decode, from the line to the mark.
 
-#include "FormHarness.h"
-#include "NormMarks.h"
-#include "ProgramTexts.h"
-#include "QualityNormsFile.h"
+#include "app/results/QualityNormsFile.h"
+#include "app/texts/ProgramTexts.h"
+#include "app/window/NormMarks.h"
+#include "tests/app-mainwindow/FormHarness.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // Quality norms: which cells break them, and their file.
 
-#include "QualityNorms.h"
-#include "ProgramTexts.h"
-#include "QualityNormsFile.h"
+#include "app/results/QualityNorms.h"
+#include "app/results/QualityNormsFile.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <QDir>
 #include <QFile>

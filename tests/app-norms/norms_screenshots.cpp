@@ -6,14 +6,14 @@
 // Usage: norms_screenshots [folder]   (default: the current folder; run it
 // with QT_QPA_PLATFORM=offscreen or under xvfb-run)
 
-#include "JournalGrid.h"
-#include "JournalPrint.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "NormsDialog.h"
-#include "PrintedPage.h"
-#include "QualityNormsFile.h"
-#include "WaitFor.h"
+#include "app/results/QualityNormsFile.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/NormsDialog.h"
+#include "journal/JournalGrid.h"
+#include "journal/JournalPrint.h"
+#include "tests/support/PrintedPage.h"
+#include "tests/support/WaitFor.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The texts a result puts into the journal, and which results are entered.
 
-#include "ResultEntry.h"
-#include "CLibraryLocale.h"
+#include "app/results/ResultEntry.h"
+#include "tests/support/CLibraryLocale.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // in, and for logs that know the journal they began with and logs that do
 // not (an earlier version's, or one whose header was damaged).
 
-#include "LogRecovery.h"
-#include "JournalFile.h"
-#include "JournalModel.h"
+#include "app/durability/LogRecovery.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalModel.h"
 
 #include <QBuffer>
 

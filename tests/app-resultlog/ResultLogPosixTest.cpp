@@ -1,4 +1,4 @@
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "ResultLog.h"
-#include "UnsecuredTally.h"
+#include "app/durability/ResultLog.h"
+#include "app/durability/UnsecuredTally.h"
 
 #include <QDataStream>
 #include <QDir>

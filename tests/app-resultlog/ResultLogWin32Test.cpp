@@ -4,13 +4,13 @@
 // restart; and a journal replaced by a save has a new stamp even where its size
 // and time are the same.
 
-#include "ResultLog.h"
+#include "app/durability/ResultLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CyrillicNames.h"
+#include "tests/support/CyrillicNames.h"
 
 #include <gtest/gtest.h>
 

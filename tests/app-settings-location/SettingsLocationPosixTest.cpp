@@ -2,11 +2,11 @@
 // may not write, and the program itself started from a folder the user
 // cannot write.
 
-#include "Cp1251.h"
-#include "QStringPrinter.h"
-#include "SettingsLocation.h"
-#include "Unprivileged.h"
-#include "WaitFor.h"
+#include "app/settings/SettingsLocation.h"
+#include "storage/Cp1251.h"
+#include "tests/app-settings-location/QStringPrinter.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>

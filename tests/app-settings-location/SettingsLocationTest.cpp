@@ -2,8 +2,8 @@
 // live: the rule against a scripted disk. Each platform's disk and folders
 // are tried in a file named for it.
 
-#include "SettingsLocation.h"
-#include "QStringPrinter.h"
+#include "app/settings/SettingsLocation.h"
+#include "tests/app-settings-location/QStringPrinter.h"
 
 #include <QSet>
 

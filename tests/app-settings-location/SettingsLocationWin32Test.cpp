@@ -5,8 +5,8 @@
 // where a read-only Nivara.Ini in a folder the user may write stays the
 // settings file.
 
-#include "QStringPrinter.h"
-#include "SettingsLocation.h"
+#include "app/settings/SettingsLocation.h"
+#include "tests/app-settings-location/QStringPrinter.h"
 
 #include <QCoreApplication>
 #include <QDir>

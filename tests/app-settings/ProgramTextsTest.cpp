@@ -1,7 +1,7 @@
 // The program's texts that the settings and the journal take their names
 // from.
 
-#include "ProgramTexts.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // file nobody may write (root included), a path through a file, and a
 // device.
 
-#include "IniFile.h"
-#include "SettingsTestFiles.h"
-#include "Unprivileged.h"
+#include "app/settings/IniFile.h"
+#include "tests/app-settings/SettingsTestFiles.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 // that another program holds open without letting others write (an editor,
 // Excel), and a device name.
 
-#include "IniFile.h"
-#include "SettingsTestFiles.h"
+#include "app/settings/IniFile.h"
+#include "tests/app-settings/SettingsTestFiles.h"
 
 #include <QDir>
 

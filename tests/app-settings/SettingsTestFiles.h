@@ -2,7 +2,7 @@
 // What the settings file's tests share: the file's bytes and a folder of
 // its own for each test.
 
-#include "Cp1251.h"
+#include "storage/Cp1251.h"
 
 #include <QFile>
 #include <QString>

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the profile reader and writer.
-#include "ProfileFile.h"
+#include "app/settings/ProfileFile.h"
 
 #include <cstdint>
 #include <cstdlib>

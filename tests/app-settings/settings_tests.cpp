@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "SettingsTestFiles.h"
+#include "app/settings/IniFile.h"
+#include "tests/app-settings/SettingsTestFiles.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 // The summary's figures against a table worked out by hand, the norms'
 // counts, and the text a spreadsheet takes.
 
-#include "DaySummary.h"
-#include "ProgramTexts.h"
+#include "app/results/DaySummary.h"
+#include "app/texts/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Count, mean, minimum and maximum of the numbers among selected journal
 // cells: which texts count, and how the result is written.
 
-#include "SelectionStatistics.h"
+#include "app/results/SelectionStatistics.h"
 
 #include <gtest/gtest.h>
 

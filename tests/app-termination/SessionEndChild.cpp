@@ -5,7 +5,7 @@
 // its events for a while (as the program waits for the poller's exchange),
 // then writes the event's number into <file> and ends with status 0.
 
-#include "TerminationSignals.h"
+#include "app/durability/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,10 +8,10 @@
 // open, as one nobody has read yet (for boxes shown while the window is
 // being built).
 
-#include "FormDialogs.h"
-#include "MainWindow.h"
-#include "NivaraApplication.h"
-#include "NumberEdit.h"
+#include "app/window/FormDialogs.h"
+#include "app/window/MainWindow.h"
+#include "app/window/NivaraApplication.h"
+#include "app/window/NumberEdit.h"
 
 #include <QAction>
 #include <QDialog>

@@ -2,10 +2,10 @@
 // loop, and the program's end by each of them while it is in the middle of an
 // exchange with the analyzer.
 
-#include "AnalyzerPort.h"
-#include "Cp1251.h"
-#include "TerminationSignals.h"
-#include "WaitFor.h"
+#include "app/durability/TerminationSignals.h"
+#include "storage/Cp1251.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFile>
 #include <QProcess>

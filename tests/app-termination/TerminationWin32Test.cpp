@@ -5,8 +5,8 @@
 // Wine makes windows only with a display and gives console events only on
 // a terminal: without them the cases say so and skip.
 
-#include "TerminationSignals.h"
-#include "WaitFor.h"
+#include "app/durability/TerminationSignals.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

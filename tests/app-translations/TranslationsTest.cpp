@@ -2,7 +2,7 @@
 // locale and stay as Qt writes them under C; the locale is passed in, never
 // taken from the machine.
 
-#include "QtTranslations.h"
+#include "app/texts/QtTranslations.h"
 
 #include <QLibraryInfo>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "AnalyzerEmulator.h"
-#include "EmulatorOptions.h"
-#include "SampleExchange.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
+#include "tests/support/SampleExchange.h"
+#include "tools/analyzer-emulator/EmulatorOptions.h"
 
 #include <gtest/gtest.h>
 

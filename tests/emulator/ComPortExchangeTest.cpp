@@ -1,9 +1,9 @@
 // The serial port class, set up as the poller sets it up, against the
 // emulator on a pseudo-terminal: the exchanges end to end.
 
-#include "AnalyzerProtocol.h"
-#include "ComPort.h"
-#include "PtyAnalyzer.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "serial/ComPort.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <gtest/gtest.h>
 

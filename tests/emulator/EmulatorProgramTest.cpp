@@ -1,7 +1,7 @@
 // The analyzer-emulator program as a user starts it.
 
-#include "AnalyzerProtocol.h"
-#include "PtyLine.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "tests/emulator/PtyLine.h"
 
 #include <gtest/gtest.h>
 

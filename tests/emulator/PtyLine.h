@@ -5,7 +5,7 @@
 // contract: bytes already waiting come back at once; otherwise the read
 // waits until Count bytes are in or ReadTimeout has passed since it began.
 
-#include "ComLine.h"
+#include "serial/ComLine.h"
 
 #include <chrono>
 #include <fcntl.h>

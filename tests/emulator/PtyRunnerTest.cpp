@@ -1,10 +1,10 @@
 // The emulator on a real pseudo-terminal, exercised through the same fetch
 // and acknowledge exchanges the poller runs.
 
-#include "AnalyzerProtocol.h"
-#include "PtyAnalyzer.h"
-#include "PtyLine.h"
-#include "SampleExchange.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "tests/emulator/PtyLine.h"
+#include "tests/support/SampleExchange.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <gtest/gtest.h>
 

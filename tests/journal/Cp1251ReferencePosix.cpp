@@ -1,4 +1,4 @@
-#include "Cp1251Reference.h"
+#include "tests/journal/Cp1251Reference.h"
 
 #include <QStringDecoder>
 

@@ -1,8 +1,8 @@
 // Windows-1251: every byte is one character and back; what the code page
 // cannot hold is replaced in journal cells and refused for settings values.
 
-#include "Cp1251.h"
-#include "Cp1251Reference.h"
+#include "storage/Cp1251.h"
+#include "tests/journal/Cp1251Reference.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // What the storage suite's files share: a file's bytes read or put without
 // the code under test, and a durable write of given bytes.
 
-#include "DurableFile.h"
+#include "storage/DurableFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -3,13 +3,13 @@
 // for it, permission bits that refuse, devices, names up to the file
 // system's limit in bytes, and the causes journal saves and reads name.
 
-#include "DurableFile.h"
-#include "FileError.h"
-#include "FileSizeLimitPosix.h"
-#include "JournalFile.h"
-#include "RegularFile.h"
-#include "TestFiles.h"
-#include "Unprivileged.h"
+#include "journal/JournalFile.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
+#include "tests/journal/TestFiles.h"
+#include "tests/support/FileSizeLimitPosix.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>

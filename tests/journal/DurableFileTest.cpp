@@ -5,17 +5,17 @@
 // cases (permissions, devices, files held by others) are in a file named
 // for it.
 
-#include "DurableFile.h"
-#include "DurableFileFixtures.h"
-#include "FileError.h"
-#include "RegularFile.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
+#include "tests/journal/DurableFileFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "CyrillicNames.h"
+#include "tests/support/CyrillicNames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // than MAX_PATH, names up to 255 UTF-16 characters, a device, and the causes
 // Windows' error numbers are named by.
 
-#include "DurableFile.h"
-#include "DurableFileFixtures.h"
-#include "FileError.h"
-#include "RegularFile.h"
+#include "storage/DurableFile.h"
+#include "storage/FileError.h"
+#include "storage/RegularFile.h"
+#include "tests/journal/DurableFileFixtures.h"
 
 #include <QDir>
 #include <QFile>

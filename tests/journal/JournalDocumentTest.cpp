@@ -1,9 +1,9 @@
 // The journal document: load, save, new, results, and that a failure
 // leaves everything as it was.
 
-#include "JournalDocument.h"
-#include "ProgramTexts.h"
-#include "TestFiles.h"
+#include "journal/JournalDocument.h"
+#include "app/texts/ProgramTexts.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QDir>
 #include <QGuiApplication>

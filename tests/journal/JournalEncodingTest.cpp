@@ -2,12 +2,12 @@
 // their bytes, and taken into the journal's Windows-1251 as a whole, with
 // what Windows-1251 lacks counted and nothing else lost.
 
-#include "JournalEncoding.h"
-#include "JournalFile.h"
-#include "JournalSniff.h"
-#include "TestFiles.h"
+#include "journal/JournalEncoding.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalSniff.h"
+#include "tests/journal/TestFiles.h"
 
-#include "Utf16Bytes.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <QTemporaryDir>
 

@@ -2,12 +2,12 @@
 // process's file size limit stands in for it), a pipe and a device in place
 // of a journal, and a dangling symbolic link in the way of a new name.
 
-#include "FileSizeLimitPosix.h"
-#include "JournalFile.h"
-#include "JournalNames.h"
-#include "JournalSniff.h"
-#include "ProgramTexts.h"
-#include "TestFiles.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalNames.h"
+#include "journal/JournalSniff.h"
+#include "tests/journal/TestFiles.h"
+#include "tests/support/FileSizeLimitPosix.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The journal text file: the exact bytes, every odd input, and saving that
 // never destroys the previous file.
 
-#include "JournalFile.h"
-#include "Cp1251.h"
-#include "TestFiles.h"
+#include "journal/JournalFile.h"
+#include "storage/Cp1251.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>

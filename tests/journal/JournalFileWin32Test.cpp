@@ -2,9 +2,9 @@
 // reported and kept, and a device name in place of a journal is not read.
 // (The storage below has the rest of Windows' file faults: DurableFileWin32Test.cpp.)
 
-#include "JournalFile.h"
-#include "JournalSniff.h"
-#include "TestFiles.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalSniff.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QDir>
 

@@ -1,11 +1,11 @@
 // The journal grid: column fitting, row heights, where the operator may
 // type, Enter, following new rows, and the per-cell colour event.
 
-#include "JournalGrid.h"
-#include "GridFollow.h"
-#include "JournalDocument.h"
-#include "JournalView.h"
-#include "ProgramTexts.h"
+#include "journal/JournalGrid.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/GridFollow.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalView.h"
 
 #include <QApplication>
 #include <QHeaderView>

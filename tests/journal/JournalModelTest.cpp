@@ -1,9 +1,9 @@
 // The journal table: row model, entry row, cell texts, and the compact row
 // storage beneath it.
 
-#include "JournalModel.h"
-#include "JournalRows.h"
-#include "ProgramTexts.h"
+#include "journal/JournalModel.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalRows.h"
 
 #include <QSignalSpy>
 

@@ -1,9 +1,9 @@
 // Names of journal files: name part, folder part, title and the name New
 // picks.
 
-#include "JournalNames.h"
-#include "ProgramTexts.h"
-#include "TestFiles.h"
+#include "journal/JournalNames.h"
+#include "app/texts/ProgramTexts.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

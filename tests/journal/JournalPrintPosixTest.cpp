@@ -1,12 +1,12 @@
 // Saving the printout as a PDF on POSIX: a disk that fills up (the process's
 // file size limit stands in for it) keeps the old file.
 
-#include "FileSizeLimitPosix.h"
-#include "JournalDocument.h"
-#include "JournalPrint.h"
-#include "JournalView.h"
-#include "ProgramTexts.h"
-#include "TestFiles.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalPrint.h"
+#include "journal/JournalView.h"
+#include "tests/journal/TestFiles.h"
+#include "tests/support/FileSizeLimitPosix.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The printout: what lands where on which page, through a recording
 // device, and whole printouts through the real path into a PDF.
 
-#include "JournalPrint.h"
-#include "JournalDocument.h"
-#include "JournalPrintPreview.h"
-#include "JournalView.h"
-#include "ProgramTexts.h"
-#include "TestFiles.h"
+#include "journal/JournalPrint.h"
+#include "app/texts/ProgramTexts.h"
+#include "journal/JournalDocument.h"
+#include "journal/JournalPrintPreview.h"
+#include "journal/JournalView.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

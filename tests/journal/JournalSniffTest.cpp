@@ -1,8 +1,8 @@
 // Files that are plainly not journals, told from their first bytes; real
 // journals, whatever their labels hold, are never among them.
 
-#include "JournalSniff.h"
-#include "TestFiles.h"
+#include "journal/JournalSniff.h"
+#include "tests/journal/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Page layout of the printout.
 
-#include "JournalPrintLayout.h"
+#include "journal/JournalPrintLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // editor wrote them, refused when they are plainly not text or far too
 // large, without reading more than the bound allows.
 
-#include "SmallTextFile.h"
-#include "DurableFileFixtures.h"
-#include "FileError.h"
+#include "storage/SmallTextFile.h"
+#include "storage/FileError.h"
+#include "tests/journal/DurableFileFixtures.h"
 
-#include "Utf16Bytes.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for tests that work with real files.
 
-#include "Cp1251.h"
-#include "JournalFile.h"
+#include "journal/JournalFile.h"
+#include "storage/Cp1251.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "MainThreadCall.h"
-#include "WaitFor.h"
+#include "analyzer/MainThreadCall.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

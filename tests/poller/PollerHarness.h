@@ -4,9 +4,9 @@
 // does (a kept record that carries the device number in and each result out)
 // and logs what happened, with a clock that tests move by hand.
 
-#include "AnalyzerPort.h"
-#include "Poller.h"
-#include "WaitFor.h"
+#include "analyzer/Poller.h"
+#include "tests/support/AnalyzerPort.h"
+#include "tests/support/WaitFor.h"
 
 #include <atomic>
 #include <functional>

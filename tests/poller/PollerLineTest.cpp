@@ -1,7 +1,7 @@
 // The poller against the analyzer emulator on a pseudo-terminal: what goes
 // over the line, what the owner receives, and how each failure ends.
 
-#include "PollerHarness.h"
+#include "tests/poller/PollerHarness.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

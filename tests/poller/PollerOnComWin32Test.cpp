@@ -4,8 +4,8 @@
 // --windows). The protocol's rules are tried on Linux with an emulator per
 // test; here it is the platform under them.
 
-#include "Poller.h"
-#include "WaitFor.h"
+#include "analyzer/Poller.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

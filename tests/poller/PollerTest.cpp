@@ -2,7 +2,7 @@
 // the wrong moment, and the synchronous hand-off. Exchanges with an analyzer
 // are in PollerLineTest.cpp.
 
-#include "PollerHarness.h"
+#include "tests/poller/PollerHarness.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 // The record's time, which the poller writes and the journal and the status
 // bar read back.
 
-#include "RecordTime.h"
+#include "analyzer/RecordTime.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,7 +1,7 @@
 // How port names map to devices on POSIX: a Windows station's COMn, names
 // under /dev, and paths as they stand.
 
-#include "ComDevice.h"
+#include "serial/ComDevice.h"
 
 #include <gtest/gtest.h>
 

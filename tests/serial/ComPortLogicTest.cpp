@@ -2,7 +2,7 @@
 // device and when, how device failures become port errors, and what state
 // each failure leaves behind.
 
-#include "ComPort.h"
+#include "serial/ComPort.h"
 
 #include <gtest/gtest.h>
 

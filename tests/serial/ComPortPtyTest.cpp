@@ -1,8 +1,8 @@
 // The port over a pseudo-terminal: the read and write contract with real
 // timing, opening and closing, exclusive use and a device that goes away.
 
-#include "ComPort.h"
-#include "PtyFixture.h"
+#include "serial/ComPort.h"
+#include "tests/serial/PtyFixture.h"
 
 #include <gtest/gtest.h>
 

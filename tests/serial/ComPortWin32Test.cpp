@@ -5,10 +5,10 @@
 // the ports come from the environment the harness sets; without it these
 // tests are skipped and say why.
 
-#include "AnalyzerProtocol.h"
-#include "ComDevice.h"
-#include "ComPort.h"
-#include "SerialPortList.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "serial/ComDevice.h"
+#include "serial/ComPort.h"
+#include "serial/SerialPortList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Why a port cannot be opened and who holds it: the rules on fake /proc and
 // lock folders, then for real on a pseudo-terminal with child processes.
 
-#include "PortHolder.h"
-#include "ChildProcess.h"
-#include "ComPort.h"
-#include "PtyFixture.h"
-#include "Unprivileged.h"
-#include "UucpLock.h"
+#include "serial/PortHolder.h"
+#include "serial/ComPort.h"
+#include "serial/UucpLock.h"
+#include "tests/serial/PtyFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The port menu, built offscreen, and the ports it shows, read from a fake
 // sysfs and a fake /dev with its by-id links.
 
-#include "PortMenu.h"
+#include "serial/PortMenu.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,7 @@
 // The line settings record built for the kernel. A pty drops parity and
 // refuses modem lines, so the record is checked here, not read back.
 
-#include "TermiosLine.h"
+#include "serial/TermiosLine.h"
 
 #include <termios.h>
 

@@ -1,4 +1,4 @@
-#include "NumberTextRules.h"
+#include "tests/source-rules/NumberTextRules.h"
 
 #include <cctype>
 #include <regex>

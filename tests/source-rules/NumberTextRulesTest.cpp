@@ -2,7 +2,7 @@
 // library's locale; the check itself is tried on small snippets first, so
 // that a rule that can no longer fail is seen.
 
-#include "NumberTextRules.h"
+#include "tests/source-rules/NumberTextRules.h"
 
 #include <gtest/gtest.h>
 

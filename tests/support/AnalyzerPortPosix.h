@@ -4,8 +4,8 @@
 // pseudo-terminal of its own, which a test may also unplug
 // (Runner().CloseLine()) or hold (THeldTerminalNumber).
 
-#include "FakeClock.h"
-#include "PtyAnalyzer.h"
+#include "tools/analyzer-emulator/FakeClock.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <QString>
 

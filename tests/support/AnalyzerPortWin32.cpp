@@ -1,4 +1,4 @@
-#include "AnalyzerPortWin32.h"
+#include "tests/support/AnalyzerPortWin32.h"
 
 #include <windows.h>
 

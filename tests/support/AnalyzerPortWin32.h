@@ -12,9 +12,9 @@
 // is always one of the pairs: the tests of a lost port, of a port held by
 // another program and of links to a port are POSIX ones.
 
-#include "AnalyzerEmulator.h"
-#include "FakeClock.h"
-#include "LineEvent.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/FakeClock.h"
+#include "tools/analyzer-emulator/LineEvent.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "PrintedPage.h"
+#include "tests/support/PrintedPage.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // journal's own page painter, a white grey-scale sheet, rows beyond the
 // first page left out.
 
-#include "JournalPrint.h"
+#include "journal/JournalPrint.h"
 
 #include <QImage>
 #include <QSize>

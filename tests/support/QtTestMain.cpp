@@ -6,7 +6,7 @@
 // the number conversions of the operator's desktop.
 
 #if defined(TEST_APPLICATION_NIVARA)
-#include "NivaraApplication.h"
+#include "app/window/NivaraApplication.h"
 using TTestApplication = TNivaraApplication;
 #elif defined(TEST_APPLICATION_WIDGETS)
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
 
 #include <algorithm>
 #include <charconv>

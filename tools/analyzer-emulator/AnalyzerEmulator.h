@@ -4,7 +4,7 @@
 // go in, reply pieces come out. No I/O and no clock of its own, so tests can
 // drive it in-process with any notion of time.
 
-#include "AnalyzerProtocol.h"
+#include "analyzer/AnalyzerProtocol.h"
 
 #include <array>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 // Command line of the analyzer emulator.
 
-#include "AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
 
 #include <string>
 #include <vector>

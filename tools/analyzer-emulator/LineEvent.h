@@ -3,7 +3,7 @@
 // What a runner of the emulator reports from the line it serves (a
 // pseudo-terminal, or in the Windows tests a COM port).
 
-#include "AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
 
 namespace Emulator {
 

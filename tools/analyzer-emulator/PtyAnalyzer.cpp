@@ -1,4 +1,4 @@
-#include "PtyAnalyzer.h"
+#include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <algorithm>
 

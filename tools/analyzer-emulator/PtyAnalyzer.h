@@ -4,8 +4,8 @@
 // lives, with a record of the exchange that any thread may read: for tests
 // and benchmarks that run the station's side against it.
 
-#include "AnalyzerEmulator.h"
-#include "PtyRunner.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/PtyRunner.h"
 
 #include <mutex>
 #include <string>

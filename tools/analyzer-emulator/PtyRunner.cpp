@@ -1,4 +1,4 @@
-#include "PtyRunner.h"
+#include "tools/analyzer-emulator/PtyRunner.h"
 
 #include <cerrno>
 #include <chrono>

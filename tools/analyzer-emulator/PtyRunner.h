@@ -3,8 +3,8 @@
 // Plays an AnalyzerEmulator on the master side of a pseudo-terminal, so that
 // a serial port opened on the slave path talks to it like to the analyzer.
 
-#include "AnalyzerEmulator.h"
-#include "LineEvent.h"
+#include "tools/analyzer-emulator/AnalyzerEmulator.h"
+#include "tools/analyzer-emulator/LineEvent.h"
 
 #include <atomic>
 #include <functional>

@@ -1,8 +1,8 @@
 // analyzer-emulator: a milk analyzer on a pseudo-terminal, for tests, demos
 // and operator training without the instrument.
 
-#include "EmulatorOptions.h"
-#include "PtyRunner.h"
+#include "tools/analyzer-emulator/EmulatorOptions.h"
+#include "tools/analyzer-emulator/PtyRunner.h"
 
 #include <cerrno>
 #include <chrono>

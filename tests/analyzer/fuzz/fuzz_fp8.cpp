@@ -1,6 +1,6 @@
 // FP8 decoding: any eight bytes either decode to a finite number that the
 // encoder maps back to the same word, or raise EConvertError; nothing else.
-#include "AnalyzerNumber.h"
+#include "analyzer/AnalyzerNumber.h"
 
 #include <cmath>
 #include <cstdlib>

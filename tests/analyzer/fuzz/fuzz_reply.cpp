@@ -2,8 +2,8 @@
 // is cut into pieces delivered by successive reads; the fetch exchange
 // must stay inside its buffer, and an accepted reply must decode without
 // error, each value either decoded exactly or marked malformed.
-#include "AnalyzerProtocol.h"
-#include "ScriptedLine.h"
+#include "analyzer/AnalyzerProtocol.h"
+#include "tests/analyzer/ScriptedLine.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // encodes back to bytes that read as the same record; and recovery places
 // every result it read, whatever the journal file holds.
 
-#include "LogRecovery.h"
-#include "ResultLog.h"
+#include "app/durability/LogRecovery.h"
+#include "app/durability/ResultLog.h"
 
 #include <algorithm>
 #include <cstdint>

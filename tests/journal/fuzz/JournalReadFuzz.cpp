@@ -2,8 +2,8 @@
 // and an entry row without a result, every row numbered, and a journal that
 // once written reads back to itself.
 
-#include "JournalFile.h"
-#include "JournalModel.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalModel.h"
 
 #include <QBuffer>
 
