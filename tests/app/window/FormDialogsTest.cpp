@@ -75,8 +75,9 @@ TEST(QtFormDialogs, SaveAsksBeforeReplacingAnExistingFile)
         timer.start(20);
         EXPECT_EQ(dialogs->GetSaveFileName(nullptr, setup), c.Returned);
         ASSERT_EQ(person.Questions.size(), c.Questions);
-        if (c.Questions)
+        if (c.Questions) {
             EXPECT_TRUE(person.Questions[0].contains("day.txt")) << person.Questions[0].toStdString();
+        }
     }
 }
 
