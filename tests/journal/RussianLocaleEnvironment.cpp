@@ -1,5 +1,5 @@
 // The widget and printing tests see the journal in the station's Russian
-// locale; the main is the shared one for widget tests.
+// locale, set for the whole binary; the main is the shared one for widget tests.
 
 #include <QLocale>
 
