@@ -1,10 +1,11 @@
-// POSIX only: what the port does on a pseudo-terminal that a COM port of a
-// null-modem pair cannot show or was never seen to do: the write time-out
-// against a far end that takes nothing, NUL bytes discarded (the line
-// discipline's), a port renamed to a second device (the harness maps one pair
-// for the port's tests), the termios line read back, RTS toggling refused, a
-// device that vanishes under the port, and opens refused by device paths.
-// The contract both platforms keep is ComPortContractTest.cpp.
+// POSIX only, on a pseudo-terminal: what a COM port of a null-modem pair
+// cannot show or was never tried on: the write time-out against a far end
+// that takes nothing and NUL bytes discarded (neither tried on a COM port
+// under Wine), a port renamed to a second device (the harness maps one pair
+// for the port's tests), the termios line read back, RTS toggling refused
+// (Windows has it), a device that vanishes under the port (a COM port cannot
+// be unplugged from its far end), and opens that fail on POSIX paths. What
+// both platforms keep is ComPortContractTest.cpp.
 
 #include "serial/ComPort.h"
 #include "tests/serial/ComPortContract.h"
