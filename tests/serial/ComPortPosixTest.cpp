@@ -1,7 +1,14 @@
-// The port over a pseudo-terminal: the read and write contract with real
-// timing, opening and closing, exclusive use and a device that goes away.
+// POSIX only, on a pseudo-terminal: what a COM port of a null-modem pair
+// cannot show or was never tried on: the write time-out against a far end
+// that takes nothing and NUL bytes discarded (neither tried on a COM port
+// under Wine), a port renamed to a second device (the harness maps one pair
+// for the port's tests), the termios line read back, RTS toggling refused
+// (Windows has it), a device that vanishes under the port (a COM port cannot
+// be unplugged from its far end), and opens that fail on POSIX paths. What
+// both platforms keep is ComPortContractTest.cpp.
 
 #include "serial/ComPort.h"
+#include "tests/serial/ComPortContract.h"
 #include "tests/serial/PtyFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +25,7 @@
 
 namespace {
 
-using namespace std::chrono;
-using TClock = steady_clock;
-
-long ElapsedMs(TClock::time_point Since)
-{
-    return static_cast<long>(duration_cast<milliseconds>(TClock::now() - Since).count());
-}
-
-// Configured the way the poller configures its port.
-void ConfigureForPolling(TComPort &Port, const std::string &Name)
-{
-    Port.SetPortName(Name);
-    Port.SetBaudRate(br9600);
-    Port.Parity().SetBits(prOdd);
-    Port.SetEvents(TComEvents{});
-    Port.Timeouts().SetReadTotalConstant(200);
-}
+using std::chrono::milliseconds;
 
 class ComPortOnPty : public ::testing::Test {
 protected:
@@ -47,114 +38,6 @@ protected:
     TPty FPty;
     TComPort FPort;
 };
-
-TEST_F(ComPortOnPty, ReadWithNothingArrivingTimesOutWithZeroAndMarker)
-{
-    std::array<uint8_t, 4> buf{0x11, 0x22, 0x33, 0x44};
-    const auto start = TClock::now();
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 0);
-    const long ms = ElapsedMs(start);
-    EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 2000);
-    EXPECT_EQ(buf[0], 0xFF);
-    EXPECT_EQ(buf[1], 0x22); // the rest of the destination is left alone
-}
-
-// Where a read must end before its time-out, the time-out is made long, so
-// that a busy machine cannot blur the difference.
-constexpr int32_t LongTimeoutMs = 3000;
-constexpr long WellBeforeItMs = 1500;
-
-TEST_F(ComPortOnPty, BytesAlreadyWaitingReturnAtOnce)
-{
-    FPort.Timeouts().SetReadTotalConstant(LongTimeoutMs);
-    FPty.SendAndSettle({0xA1, 0xA2});
-    std::array<uint8_t, 4> buf{};
-    const auto start = TClock::now();
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 2);
-    EXPECT_LT(ElapsedMs(start), WellBeforeItMs);
-    EXPECT_EQ(buf[0], 0xA1);
-    EXPECT_EQ(buf[1], 0xA2);
-}
-
-TEST_F(ComPortOnPty, ReadReturnsAsSoonAsTheCountIsIn)
-{
-    FPort.Timeouts().SetReadTotalConstant(LongTimeoutMs);
-    std::thread farEnd([&] {
-        std::this_thread::sleep_for(milliseconds(40));
-        FPty.Send({1, 2});
-        std::this_thread::sleep_for(milliseconds(20));
-        FPty.Send({3, 4, 5, 6});
-    });
-    std::array<uint8_t, 4> buf{};
-    const auto start = TClock::now();
-    const int32_t got = FPort.Read(buf.data(), 4);
-    const long ms = ElapsedMs(start);
-    farEnd.join();
-    EXPECT_EQ(got, 4);
-    EXPECT_LT(ms, WellBeforeItMs);
-    EXPECT_EQ(buf, (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    // The surplus stays queued for the next read.
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 2);
-    EXPECT_EQ(buf[0], 5);
-}
-
-TEST_F(ComPortOnPty, FewerBytesThanAskedReturnAfterTheTimeOut)
-{
-    std::thread farEnd([&] {
-        std::this_thread::sleep_for(milliseconds(40));
-        FPty.Send({7, 8});
-    });
-    std::array<uint8_t, 4> buf{};
-    const auto start = TClock::now();
-    const int32_t got = FPort.Read(buf.data(), 4);
-    const long ms = ElapsedMs(start);
-    farEnd.join();
-    EXPECT_EQ(got, 2);
-    EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 2000);
-}
-
-TEST_F(ComPortOnPty, ShortAnswerIntoLongBufferThenNothing)
-{
-    const std::vector<uint8_t> answer = Bytes(38, 0x20);
-    std::thread farEnd([&] {
-        std::this_thread::sleep_for(milliseconds(30));
-        FPty.Send(std::vector<uint8_t>(answer.begin(), answer.begin() + 20));
-        std::this_thread::sleep_for(milliseconds(30));
-        FPty.Send(std::vector<uint8_t>(answer.begin() + 20, answer.end()));
-    });
-    std::array<uint8_t, 106> buf{};
-    const auto start = TClock::now();
-    const int32_t got = FPort.Read(buf.data(), 106);
-    const long ms = ElapsedMs(start);
-    farEnd.join();
-    ASSERT_EQ(got, 38);
-    EXPECT_GE(ms, 190);
-    EXPECT_TRUE(std::equal(answer.begin(), answer.end(), buf.begin()));
-
-    EXPECT_EQ(FPort.Read(buf.data() + 38, 106 - 38), 0);
-    EXPECT_EQ(buf[38], 0xFF);
-    EXPECT_EQ(buf[37], answer[37]);
-}
-
-TEST_F(ComPortOnPty, ClearBufferDiscardsEarlierBytes)
-{
-    FPty.SendAndSettle({9, 9, 9});
-    FPort.ClearBuffer(true, true);
-    FPty.SendAndSettle({5});
-    std::array<uint8_t, 4> buf{};
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 1);
-    EXPECT_EQ(buf[0], 5);
-}
-
-TEST_F(ComPortOnPty, WriteSendsTheWholeBlock)
-{
-    const std::vector<uint8_t> frame{0x12, 0x34, 0x56, 0x78, 0x06};
-    EXPECT_EQ(FPort.Write(frame.data(), 5), 5);
-    EXPECT_EQ(FPty.Receive(), frame);
-}
 
 TEST_F(ComPortOnPty, WriteEndsAtItsTimeOutWhenTheFarEndTakesNothing)
 {
@@ -185,54 +68,6 @@ TEST_F(ComPortOnPty, NulBytesAreDiscardedOnlyWhenAsked)
     FPty.SendAndSettle({0, 0});
     EXPECT_EQ(FPort.Read(buf.data(), 8), 0);
     EXPECT_EQ(buf[0], 0xFF);
-}
-
-TEST_F(ComPortOnPty, OpenTwiceAndCloseTwiceDoNothingMore)
-{
-    FPty.SendAndSettle({4, 2});
-    FPort.Open(); // must not reopen: the waiting bytes would be gone
-    std::array<uint8_t, 4> buf{};
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 2);
-    FPort.Close();
-    EXPECT_FALSE(FPort.Connected());
-    EXPECT_NO_THROW(FPort.Close());
-    EXPECT_FALSE(FPort.Connected());
-}
-
-TEST_F(ComPortOnPty, SecondOpenOfTheSameDeviceFails)
-{
-    TComPort other;
-    other.SetPortName(FPty.SlavePath());
-    try {
-        other.Open();
-        FAIL() << "opened a device that is in use";
-    } catch (const EComPortExt &e) {
-        EXPECT_EQ(e.Code(), ceOpenFailed);
-    }
-    EXPECT_FALSE(other.Connected());
-
-    FPort.Close();
-    EXPECT_NO_THROW(other.Open());
-    EXPECT_TRUE(other.Connected());
-}
-
-TEST_F(ComPortOnPty, DestroyingAnOpenPortReleasesTheDevice)
-{
-    {
-        TComPort temporary;
-        temporary.SetPortName(FPty.SlavePath());
-        FPort.Close();
-        temporary.Open();
-    }
-    EXPECT_NO_THROW(FPort.Open());
-}
-
-TEST_F(ComPortOnPty, SameNameKeepsThePortOpenAsItIs)
-{
-    FPty.SendAndSettle({1, 2, 3});
-    FPort.SetPortName(FPty.SlavePath());
-    std::array<uint8_t, 4> buf{};
-    EXPECT_EQ(FPort.Read(buf.data(), 4), 3);
 }
 
 TEST_F(ComPortOnPty, NewNameReopensOnTheOtherDevice)
@@ -441,24 +276,6 @@ TEST(ComPortOpen, UnusableRateFailsWithCodeSevenAndReleasesTheDevice)
     TComPort other;
     other.SetPortName(pty.SlavePath());
     EXPECT_NO_THROW(other.Open());
-}
-
-TEST(ComPortClosed, OperationsRaisePortErrors)
-{
-    TComPort port;
-    std::array<uint8_t, 4> buf{0, 0, 0, 0};
-    auto codeOf = [](auto &&Operation) {
-        try {
-            Operation();
-        } catch (const EComPort &e) {
-            return int(e.Code());
-        }
-        return 0;
-    };
-    EXPECT_EQ(codeOf([&] { port.Read(buf.data(), 4); }), ceReadFailed);
-    EXPECT_EQ(codeOf([&] { port.Write(buf.data(), 4); }), ceWriteFailed);
-    EXPECT_EQ(codeOf([&] { port.ClearBuffer(true, true); }), cePurgeFailed);
-    EXPECT_EQ(buf[0], 0);
 }
 
 } // namespace
