@@ -292,8 +292,9 @@ TEST_F(PortOpenFailure, ExclusiveModeOfAKilledHolderIsTakenOverByRootOnly)
                    ? 0
                    : 1;
     });
-    if (ordinary != kCannotDropRights)
+    if (ordinary != kCannotDropRights) {
         EXPECT_EQ(ordinary, 0) << "an ordinary user is refused, and told the mode was left behind";
+    }
     if (!MayPassExclusiveMode())
         GTEST_SKIP() << "taking over needs root";
 

@@ -42,8 +42,9 @@ TEST(SelectionStatistics, OnlyWholeNumbersInTheJournalsFormatCount)
     for (const Case &c : cases) {
         const std::optional<TCellNumber> number = ParseCellNumber(QString::fromUtf8(c.text), c.separator);
         EXPECT_EQ(number.has_value(), c.counts) << c.text;
-        if (number && c.counts)
+        if (number && c.counts) {
             EXPECT_EQ(number->Decimals, c.decimals) << c.text;
+        }
     }
 }
 

@@ -114,11 +114,12 @@ TEST(NivaraIni, SetsAndGetsOneKeyByTheProgramsRules)
         // Standard output is text: its lines end as the system's do.
         EXPECT_EQ(program.readAllStandardOutput(), QByteArray(c.out).replace("\n", NIVARA_TEXT_LINE_END));
         const QString error = QString::fromUtf8(program.readAllStandardError());
-        if (c.errorPart.isEmpty())
+        if (c.errorPart.isEmpty()) {
             EXPECT_EQ(error, QString());
-        else
+        } else {
             EXPECT_TRUE(error.contains(QString(c.errorPart).replace(QStringLiteral("%f"), path)))
                 << error.toStdString();
+        }
         EXPECT_EQ(ReadFile(path), c.after);
     }
 }
