@@ -1,7 +1,7 @@
 // TNumberEdit under real key and focus events in an offscreen window.
 
-#include "app/window/AppError.h"
 #include "app/window/NumberEdit.h"
+#include "app/window/AppError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and acknowledge exchanges the poller runs.
 
 #include "analyzer/AnalyzerProtocol.h"
-#include "tests/tools/analyzer-emulator/PtyLine.h"
 #include "tests/support/SampleExchange.h"
+#include "tests/tools/analyzer-emulator/PtyLine.h"
 #include "tools/analyzer-emulator/PtyAnalyzer.h"
 
 #include <gtest/gtest.h>
