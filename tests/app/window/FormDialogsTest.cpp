@@ -69,7 +69,7 @@ TEST(QtFormDialogs, SaveAsksBeforeReplacingAnExistingFile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed.toStdString() + (c.Answer == QMessageBox::Yes ? " Yes" : " No"));
-        TOperator person{c.Typed, c.Answer};
+        TOperator person{c.Typed, c.Answer, {}};
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { person.Act(); });
         timer.start(20);
