@@ -239,7 +239,7 @@ double shareOf(const QImage &image, bool (*isColour)(const QColor &))
 
 TEST(ToolbarImages, SixDistinctImagesWithStartGreenAndStopRed)
 {
-    const QList<QIcon> icons = FToolbarImages();
+    const QList<QIcon> icons = ToolbarImages();
     ASSERT_EQ(icons.size(), kImageCount);
     for (int i = 0; i < kImageCount; ++i) {
         EXPECT_FALSE(icons[i].isNull());
