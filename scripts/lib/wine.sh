@@ -71,7 +71,17 @@ wine_start_display() {
 wine_stop_display() {
   [[ -n $wine_display_pid ]] || return 0
   kill "$wine_display_pid" 2>/dev/null || true
+  wine_await_end "$wine_display_pid"
   wine_display_pid=""
+}
+
+# wine_await_end <pid>: gives an ended process 5 s to go, then kills it.
+wine_await_end() {
+  for _ in $(seq 50); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null || true
 }
 
 # wine_background <command...>: runs a helper (an emulator, a null modem, a
@@ -118,13 +128,7 @@ wine_cleanup() {
   local p
   for p in ${wine_pids[@]+"${wine_pids[@]}"}; do kill "$p" 2>/dev/null || true; done
   if [[ -n ${WINEPREFIX:-} ]]; then "$wineserver" -k 2>/dev/null || true; fi
-  for p in ${wine_pids[@]+"${wine_pids[@]}"}; do
-    for _ in $(seq 50); do
-      kill -0 "$p" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$p" 2>/dev/null || true
-  done
+  for p in ${wine_pids[@]+"${wine_pids[@]}"}; do wine_await_end "$p"; done
   wine_stop_display
   if [[ -n $wine_run ]]; then
     chattr -R -i "$wine_run" 2>/dev/null || true
