@@ -2,6 +2,7 @@
 
 #include "app/forwarding/SqliteDatabase.h"
 #include "app/texts/ProgramTexts.h"
+#include "storage/DurableFile.h"
 #include "storage/FileError.h"
 
 #include <QDir>
@@ -241,7 +242,8 @@ bool CheckSchema(TSqliteDatabase &Db)
 } // namespace
 
 TOutbox::TOutbox(QString FileName, std::function<qint64()> NowMs)
-    : FFileName(std::move(FileName)), FNowMs(NowMs ? std::move(NowMs) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+    : FFileName(std::move(FileName))
+    , FNowMs(NowMs ? std::move(NowMs) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 {
 }
 
@@ -275,22 +277,26 @@ TOutboxOpening TOutbox::Open()
         return opening;
     };
     const bool existed = QFileInfo::exists(FFileName);
+    if (!existed) {
+        // Made empty first, where the system names the cause of a refusal
+        // (SQLite's own attempt reports the read-only retry's instead).
+        try {
+            DurableFile::WriteFile(FFileName, [](const DurableFile::TWrite &) {});
+        } catch (const EFileError &error) {
+            return unavailable(error.Cause());
+        }
+    }
     try {
         try {
             OpenConnection(false);
-            if (!CheckSchema(*FDb))
+            const bool made = CheckSchema(*FDb);
+            if (!made)
                 FDb->Exec(kSchema);
-            opening.State = TOutboxOpening::TState::Opened;
+            opening.State = existed && made ? TOutboxOpening::TState::Opened : TOutboxOpening::TState::Created;
         } catch (const ESqlite &error) {
-            if (!existed && error.PrimaryCode() == SQLITE_CANTOPEN) {
-                OpenConnection(true);
-                FDb->Exec(kSchema);
-                opening.State = TOutboxOpening::TState::Created;
-            } else if (error.Damaged()) {
+            if (error.Damaged())
                 throw EDamaged{CauseOf(error)};
-            } else {
-                throw;
-            }
+            throw;
         }
     } catch (const EDamaged &damage) {
         Close();
@@ -313,10 +319,9 @@ TOutboxOpening TOutbox::Open()
     // Above the clock, the server's highest seq and everything in the file.
     try {
         TSqliteTransaction transaction(*FDb);
-        const qint64 highest =
-            FDb->Integer("SELECT max(coalesce((SELECT max(seq) FROM results), 0), "
-                         "coalesce((SELECT max(seq) FROM labels), 0), "
-                         "coalesce((SELECT max(max(old_seq, new_seq)) FROM renumbered), 0))");
+        const qint64 highest = FDb->Integer("SELECT max(coalesce((SELECT max(seq) FROM results), 0), "
+                                            "coalesce((SELECT max(seq) FROM labels), 0), "
+                                            "coalesce((SELECT max(max(old_seq, new_seq)) FROM renumbered), 0))");
         FNext = std::max({FNext, Meta(*FDb, "next_seq"), Meta(*FDb, "server_max_seq") + 1, highest + 1, FNowMs()});
         SetMeta(*FDb, "next_seq", FNext);
         transaction.Commit();
@@ -430,9 +435,10 @@ void TOutbox::WritePending()
     qint64 floor = Meta(*FDb, "next_seq");
     const qint64 now = FNowMs();
     for (size_t i = 0; i < FPending.size(); ++i) {
+        // A seq not yet written was never issued: the file's renumberings
+        // say nothing of it.
         if (SeqOf(FPending[i]) < floor) {
             const qint64 renumbered = std::max(floor, now);
-            NoteRenumbered(*FDb, SeqOf(FPending[i]), renumbered);
             RenumberPending(i, renumbered);
             FNext = std::max(FNext, renumbered + 1);
         }
@@ -502,9 +508,9 @@ TOutboxBatch TOutbox::Unconfirmed(int Limit) const
         throw EOutbox(FLastError.toStdString());
     TOutboxBatch all;
     try {
-        TSqliteStatement results(*FDb, (QByteArray("SELECT ") + kResultColumns +
-                                        " FROM results WHERE confirmed = 0 ORDER BY seq LIMIT ?1")
-                                           .constData());
+        TSqliteStatement results(
+            *FDb, (QByteArray("SELECT ") + kResultColumns + " FROM results WHERE confirmed = 0 ORDER BY seq LIMIT ?1")
+                      .constData());
         results.Bind(1, qint64(Limit));
         while (results.Step())
             all.Results.push_back(ResultFrom(results));
@@ -512,8 +518,8 @@ TOutboxBatch TOutbox::Unconfirmed(int Limit) const
                                       "WHERE confirmed = 0 ORDER BY seq LIMIT ?1");
         labels.Bind(1, qint64(Limit));
         while (labels.Step())
-            all.Labels.push_back({labels.Integer(0), labels.Integer(1), labels.Text(2),
-                                  TimeOf(labels.Integer(3), labels.Integer(4))});
+            all.Labels.push_back(
+                {labels.Integer(0), labels.Integer(1), labels.Text(2), TimeOf(labels.Integer(3), labels.Integer(4))});
     } catch (const ESqlite &error) {
         throw EOutbox(CauseOf(error).toStdString());
     }

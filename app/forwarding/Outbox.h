@@ -167,7 +167,7 @@ private:
     std::function<qint64()> FNowMs;
     std::unique_ptr<TSqliteDatabase> FDb;
     std::vector<TRecord> FPending; // added, not yet on disk, in order
-    qint64 FNext = 0;        // the next seq by this object's reckoning
-    qint64 FLastWritten = 0; // the seq of the last record written
+    qint64 FNext = 0;              // the next seq by this object's reckoning
+    qint64 FLastWritten = 0;       // the seq of the last record written
     QString FLastError;
 };

@@ -14,7 +14,8 @@ namespace {
 // Little-endian integers and length-prefixed bytes: one form on every platform.
 class THashInput {
 public:
-    template <typename T> void Integer(T Value)
+    template <typename T>
+    void Integer(T Value)
     {
         const T little = qToLittleEndian(Value);
         FHash.addData(QByteArrayView(reinterpret_cast<const char *>(&little), sizeof little));

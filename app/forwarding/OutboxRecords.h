@@ -20,7 +20,7 @@
 #include <vector>
 
 struct TOutboxValue {
-    std::array<uint8_t, 8> Raw{}; // the value's field in the reply, as it came
+    std::array<uint8_t, 8> Raw{};  // the value's field in the reply, as it came
     std::optional<double> Decoded; // nothing: the field did not decode
     bool operator==(const TOutboxValue &) const = default;
 };

@@ -91,9 +91,8 @@ TSqliteStatement &TSqliteStatement::Bind(int Index, const QString &Value)
 TSqliteStatement &TSqliteStatement::Bind(int Index, const QByteArray &Value)
 {
     // A zero-length blob, not NULL, for an empty array.
-    if (const int code =
-            sqlite3_bind_blob(FStatement, Index, Value.isEmpty() ? "" : Value.constData(), int(Value.size()),
-                              SQLITE_TRANSIENT);
+    if (const int code = sqlite3_bind_blob(FStatement, Index, Value.isEmpty() ? "" : Value.constData(),
+                                           int(Value.size()), SQLITE_TRANSIENT);
         code != SQLITE_OK)
         throw FDb.Error(code);
     return *this;

@@ -95,8 +95,10 @@ TEST(OutboxPosix, AReadOnlyFolderIsAClearFailureUntilItOpens)
         if (opening.State != TOutboxOpening::TState::Unavailable)
             return 11;
         if (!opening.Message.contains(QStringLiteral("нет прав доступа")) ||
-            !opening.Message.contains(QDir::toNativeSeparators(path)))
+            !opening.Message.contains(QDir::toNativeSeparators(path))) {
+            std::fprintf(stderr, "%s\n", opening.Message.toLocal8Bit().constData());
             return 12;
+        }
         const qint64 seq = outbox.AddResult(Result(1));
         if (outbox.Secured() || outbox.LastError().isEmpty() || outbox.Retry())
             return 13;

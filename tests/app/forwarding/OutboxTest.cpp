@@ -80,8 +80,9 @@ TEST_F(OutboxTest, RecordsComeBackFieldForFieldUntilConfirmed)
     EXPECT_EQ(outbox.Open().State, TOutboxOpening::TState::Created);
     const qint64 first = outbox.AddResult(SampleResult(1));
     ++FClock.Ms;
-    const qint64 label = outbox.AddLabel(first, QStringLiteral("Проба «Заря» 7"),
-                                         QDateTime(QDate(2026, 2, 1), QTime(12, 5), Qt::UTC).toOffsetFromUtc(-2 * 3600));
+    const qint64 label =
+        outbox.AddLabel(first, QStringLiteral("Проба «Заря» 7"),
+                        QDateTime(QDate(2026, 2, 1), QTime(12, 5), Qt::UTC).toOffsetFromUtc(-2 * 3600));
     const qint64 second = outbox.AddResult(SampleResult(2));
     ASSERT_TRUE(outbox.Secured());
     EXPECT_LT(first, label);
