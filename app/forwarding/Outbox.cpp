@@ -405,6 +405,8 @@ qint64 TOutbox::Add(TRecord Record)
 
 bool TOutbox::Retry()
 {
+    if (FPending.empty())
+        return true;
     if (!FDb)
         Open();
     return Flush();

@@ -61,9 +61,9 @@ QString ResultLogFileName(const QString &IniFileName)
     return QFileInfo(IniFileName).dir().filePath(QStringLiteral("Nivara.log"));
 }
 
-QString OutboxFileName(const QString &IniFileName)
+QString OutboxFileName(const QString &ResultLogFileName)
 {
-    return QFileInfo(IniFileName).dir().filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    return QFileInfo(ResultLogFileName).dir().filePath(QStringLiteral("NivaraOutbox.sqlite"));
 }
 
 TSettingsLocation PrepareSettingsLocation(const TSettingsFolders &Folders)

@@ -60,9 +60,9 @@ bool SettingsFileIsReadOnly(const QString &IniFileName, const ISettingsDisk &Dis
 
 // The result log of a settings file: "Nivara.log" beside it.
 QString ResultLogFileName(const QString &IniFileName);
-// The outbox of a settings file, the station's archive of results for the
-// central database: "NivaraOutbox.sqlite" beside it.
-QString OutboxFileName(const QString &IniFileName);
+// The outbox, the station's archive of results for the central database:
+// "NivaraOutbox.sqlite" beside the result log.
+QString OutboxFileName(const QString &ResultLogFileName);
 
 // The rule itself; touches nothing.
 TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const ISettingsDisk &Disk);

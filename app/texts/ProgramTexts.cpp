@@ -774,5 +774,9 @@ QString sOutboxNotSecured()
     return QStringLiteral("Внимание: результат не записан в архив %1 (%2); анализатор не получит подтверждения, "
                           "пока запись не удастся.");
 }
+QString sOutboxCaption()
+{
+    return QStringLiteral("Архив результатов");
+}
 
 } // namespace ProgramTexts

@@ -233,7 +233,7 @@ QString sForeignTextSaveLacking();
 // and replaced (%1 the file, %2 what was wrong, %3 where it was set aside),
 // what may be wrong with one, a failure of SQLite without a system cause (%1
 // SQLite's own text), and the warning while results are not in it (%1 the
-// file, %2 the cause).
+// file, %2 the cause), and the caption of the boxes about it.
 QString sOutboxUnavailable();
 QString sOutboxReplaced();
 QString sOutboxNotADatabase();
@@ -242,5 +242,6 @@ QString sOutboxForeignSchema();
 QString sOutboxNotSetAside();
 QString sOutboxDatabaseError();
 QString sOutboxNotSecured();
+QString sOutboxCaption();
 
 } // namespace ProgramTexts

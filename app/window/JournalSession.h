@@ -23,6 +23,7 @@
 
 class QWidget;
 class TJournalLog;
+class TJournalOutbox;
 class TResultSafekeeping;
 
 class TJournalSession {
@@ -47,14 +48,17 @@ public:
     // one (see RememberedFileName); a read error is thrown.
     void LoadRemembered();
     // Start-up, once the journal is read: recovers what the log LogFileName
-    // holds, or starts it afresh, and tells the operator what came back.
-    // OnSecured follows the log's state. Returns the poll state the log
-    // kept, for the poller to go on from.
+    // holds, or starts it afresh, and tells the operator what came back;
+    // then opens the outbox beside it and says what became of an outbox
+    // that was damaged or cannot be opened. OnSecured follows the log's
+    // state. Returns the poll state the log kept, for the poller to go on
+    // from.
     std::optional<TPollSnapshot> RecoverOrStartLog(const QString &LogFileName,
                                                    std::function<void(bool Secured, const QString &Cause)> OnSecured);
 
     // A result entered into the journal and secured in the log with the
-    // poll state that came with it; a poll state that enters nothing.
+    // poll state that came with it, then in the outbox; a poll state that
+    // enters nothing.
     void EnterResult(const QStringList &TextsFromColumn2, const TPollSnapshot &Poll);
     void NotePoll(const TPollSnapshot &Poll);
     // A poll state that must be on disk before polling goes on (an
@@ -62,7 +66,8 @@ public:
     bool NotePollOnDisk(const TPollSnapshot &Poll);
     // Whether every result entered is on a disk, so that the analyzer may
     // be acknowledged: where the log cannot take it, the journal is written
-    // elsewhere; where nothing can be written, false.
+    // elsewhere; where nothing can be written, false. False too while the
+    // outbox, once open, cannot take it.
     bool SecureResults();
     // Results entered so far: closing tells by it whether one came late.
     int ResultsEntered() const { return FResultsEntered; }
@@ -108,6 +113,7 @@ private:
     JournalDocument FJournal;
     std::unique_ptr<TJournalLog> FLog;                // after FJournal, which it watches
     std::unique_ptr<TResultSafekeeping> FSafekeeping; // after FLog, which it uses
+    std::unique_ptr<TJournalOutbox> FOutbox;          // after FLog: a label reaches the log first
     TNotJournalQuestions FNotJournal;
     QString FUnreadJournalFileName; // the remembered journal start-up could not read
     QString FLogFileName;
