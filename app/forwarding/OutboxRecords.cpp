@@ -74,7 +74,8 @@ TOutboxResult OutboxResultOf(const TMeasResult &State, const QByteArray &Reply, 
     result.JournalFileName = JournalFileName;
     result.JournalRow = JournalRow;
     const auto bytes = std::span(reinterpret_cast<const uint8_t *>(Reply.constData()), size_t(Reply.size()));
-    const bool whole = AnalyzerProtocol::ReplyLengthForValueCount(State.ValueCount) == int(Reply.size());
+    const int length = AnalyzerProtocol::ReplyLengthForValueCount(State.ValueCount); // 0: no reply has that count
+    const bool whole = length != 0 && length == int(Reply.size());
     AnalyzerProtocol::TDecodedReply decoded;
     if (whole)
         decoded = AnalyzerProtocol::DecodeReply(bytes, State.ValueCount);

@@ -85,8 +85,7 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
     ReportEmergencyJournals();
     ReportLostResults();
     FOutbox = std::make_unique<TJournalOutbox>(FJournal.Model(), OutboxFileName(FLogFileName));
-    if (const TOutboxOpening opening = FOutbox->Open(logged); !opening.Message.isEmpty())
-        FDialogs.ShowInformation(FParent, opening.Message, ProgramTexts::sOutboxCaption());
+    FOutboxOpening = FOutbox->Open(logged);
     return FLog->Poll();
 }
 
@@ -115,9 +114,13 @@ bool TJournalSession::NotePollOnDisk(const TPollSnapshot &Poll)
 
 bool TJournalSession::SecureResults()
 {
-    // Both, each writing what it owes.
+    // Both, each writing what it owes. The outbox holds the acknowledgement
+    // back while the log takes results; where the log cannot either (a full
+    // disk), the journal written elsewhere holds them as before, and the
+    // outbox writes what it owes once it can.
     const bool onDisk = FSafekeeping->Secure();
-    return FOutbox->Secure() && onDisk;
+    const bool inOutbox = FOutbox->Secure() || !FLog->Secured();
+    return onDisk && inOutbox;
 }
 
 // ---- Transitions ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 // propagate to the caller, which shows them.
 
 #include "app/durability/ResultLog.h"
+#include "app/forwarding/Outbox.h"
 #include "app/window/FormDialogs.h"
 #include "app/window/NotJournalQuestion.h"
 #include "journal/JournalDocument.h"
@@ -49,10 +50,9 @@ public:
     void LoadRemembered();
     // Start-up, once the journal is read: recovers what the log LogFileName
     // holds, or starts it afresh, and tells the operator what came back;
-    // then opens the outbox beside it and says what became of an outbox
-    // that was damaged or cannot be opened. OnSecured follows the log's
-    // state. Returns the poll state the log kept, for the poller to go on
-    // from.
+    // then opens the outbox beside it (see OutboxOpening). OnSecured follows
+    // the log's state. Returns the poll state the log kept, for the poller
+    // to go on from.
     std::optional<TPollSnapshot> RecoverOrStartLog(const QString &LogFileName,
                                                    std::function<void(bool Secured, const QString &Cause)> OnSecured);
 
@@ -67,8 +67,11 @@ public:
     // Whether every result entered is on a disk, so that the analyzer may
     // be acknowledged: where the log cannot take it, the journal is written
     // elsewhere; where nothing can be written, false. False too while the
-    // outbox, once open, cannot take it.
+    // outbox, once open, cannot take what the log could.
     bool SecureResults();
+    // What start-up found of the outbox: a damaged one replaced, or one
+    // that cannot be used, with what to tell the operator.
+    const TOutboxOpening &OutboxOpening() const { return FOutboxOpening; }
     // Results entered so far: closing tells by it whether one came late.
     int ResultsEntered() const { return FResultsEntered; }
 
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<TJournalLog> FLog;                // after FJournal, which it watches
     std::unique_ptr<TResultSafekeeping> FSafekeeping; // after FLog, which it uses
     std::unique_ptr<TJournalOutbox> FOutbox;          // after FLog: a label reaches the log first
+    TOutboxOpening FOutboxOpening;
     TNotJournalQuestions FNotJournal;
     QString FUnreadJournalFileName; // the remembered journal start-up could not read
     QString FLogFileName;

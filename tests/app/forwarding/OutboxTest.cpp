@@ -410,4 +410,8 @@ TEST(OutboxRecords, AResultOfAPollKeepsTheRepliesBytes)
     EXPECT_EQ(result.RawReply, bytes);
     EXPECT_EQ(result.JournalRow, 4);
     EXPECT_EQ(OutboxResultOf(state, bytes, texts, QStringLiteral("day.txt"), 4), result);
+    // A record without a reply of its count keeps the numbers alone.
+    state.ValueCount = 4;
+    EXPECT_EQ(OutboxResultOf(state, QByteArray(7, 'x'), texts, {}, 1).Values.size(), 4u);
+    EXPECT_TRUE(OutboxResultOf(TMeasResult{}, {}, {}, {}, 0).Values.empty());
 }
