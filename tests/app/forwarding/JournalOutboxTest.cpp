@@ -1,4 +1,5 @@
 #include "app/forwarding/JournalOutbox.h"
+#include "app/forwarding/SqliteDatabase.h"
 
 #include "analyzer/AnalyzerProtocol.h"
 #include "analyzer/RecordTime.h"
@@ -107,4 +108,32 @@ TEST(JournalOutbox, ALabelFindsTheResultOfItsRow)
     EXPECT_EQ(waiting.Labels[0].Label, QStringLiteral("Заря 7")) << "as the journal keeps it";
     EXPECT_EQ(waiting.Labels[1].ResultSeq, waiting.Results[1].Seq);
     EXPECT_EQ(waiting.Labels[1].Label, QStringLiteral("Луч"));
+}
+
+// An outbox that is open but cannot take a result (here another writer
+// holds it past the busy time-out) holds the acknowledgement back until
+// the result is in it; one that cannot be opened at all holds nothing back.
+TEST(JournalOutbox, TheAcknowledgementWaitsForAnOpenOutboxOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    JournalModel model(JournalCaptions{});
+    TJournalOutbox outbox(model, path);
+    ASSERT_EQ(outbox.Open({}).State, TOutboxOpening::TState::Created);
+    {
+        TSqliteDatabase other(path, false);
+        TSqliteTransaction lock(other);
+        outbox.EnterResult(1, Texts(1, 1), Poll(1, 1), QStringLiteral("day.txt"));
+        EXPECT_FALSE(outbox.Outbox().Secured());
+        EXPECT_FALSE(outbox.Secure());
+    }
+    EXPECT_TRUE(outbox.Secure());
+    EXPECT_EQ(outbox.Outbox().Unconfirmed(10).Results.size(), 1u);
+
+    JournalModel elsewhere(JournalCaptions{});
+    TJournalOutbox closed(elsewhere, dir.filePath(QStringLiteral("no folder/NivaraOutbox.sqlite")));
+    EXPECT_EQ(closed.Open({}).State, TOutboxOpening::TState::Unavailable);
+    closed.EnterResult(1, Texts(1, 1), Poll(1, 1), QStringLiteral("day.txt"));
+    EXPECT_FALSE(closed.Outbox().Secured());
+    EXPECT_TRUE(closed.Secure());
 }
