@@ -94,6 +94,11 @@ TReplyVerdict JudgeReply(std::span<const uint8_t> Reply, const TAddress &Address
     return TReplyVerdict::Noise;
 }
 
+int ValueFieldOffset(int ValueCount, int Index)
+{
+    return DataOffset(ValueCount) + kGroupLength + kFieldLength * Index;
+}
+
 TDecodedReply DecodeReply(std::span<const uint8_t> Reply, int ValueCount)
 {
     if (ValueCount < 0 || ValueCount > kMaxValues)

@@ -34,6 +34,8 @@ TRequestFrame RequestFrame(const TAddress &Address, uint8_t Command);
 int ValueCountForLength(int Length);
 // 38, 54, 62 or 106 for 4, 6, 7 or 12 values; 0 for any other count.
 int ReplyLengthForValueCount(int ValueCount);
+// Where the eight bytes of value Index (from 0) begin in a reply of ValueCount values.
+int ValueFieldOffset(int ValueCount, int Index);
 
 // A reply is taken only when its length is one of the four reply lengths and
 // its last four bytes are the address, in order.

@@ -61,6 +61,11 @@ QString ResultLogFileName(const QString &IniFileName)
     return QFileInfo(IniFileName).dir().filePath(QStringLiteral("Nivara.log"));
 }
 
+QString OutboxFileName(const QString &ResultLogFileName)
+{
+    return QFileInfo(ResultLogFileName).dir().filePath(QStringLiteral("NivaraOutbox.sqlite"));
+}
+
 TSettingsLocation PrepareSettingsLocation(const TSettingsFolders &Folders)
 {
     TSettingsLocation location = ChooseSettingsLocation(Folders, SystemSettingsDisk());

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the settings file, the result log and the journals named without a
-// folder live. The settings file Nivara.Ini stays beside the program whenever
+// Where the settings file, the result log, the outbox and the journals named
+// without a folder live. The settings file Nivara.Ini stays beside the program whenever
 // that works: a portable copy, the build folder, any program folder the user
 // may write (a read-only Nivara.Ini there is read where it is and never
 // written over, unless the user has a copy of it already, which stays in
@@ -60,6 +60,9 @@ bool SettingsFileIsReadOnly(const QString &IniFileName, const ISettingsDisk &Dis
 
 // The result log of a settings file: "Nivara.log" beside it.
 QString ResultLogFileName(const QString &IniFileName);
+// The outbox, the station's archive of results for the central database:
+// "NivaraOutbox.sqlite" beside the result log.
+QString OutboxFileName(const QString &ResultLogFileName);
 
 // The rule itself; touches nothing.
 TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const ISettingsDisk &Disk);

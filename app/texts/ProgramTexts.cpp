@@ -739,5 +739,44 @@ QString sForeignTextSaveLacking()
     return QStringLiteral("Знаков, которых нет в Windows-1251, в файле было %1 (%2); в журнале на их месте стоит "
                           "«?», и так они и будут записаны.");
 }
+QString sOutboxUnavailable()
+{
+    return QStringLiteral("Архив результатов %1 не открывается (%2). Программа работает как прежде, результаты "
+                          "защищает журнал восстановления, но в центральную базу они не попадут, пока архив "
+                          "не заработает.");
+}
+QString sOutboxReplaced()
+{
+    return QStringLiteral("Архив результатов %1 повреждён (%2); он сохранён как %3, начат новый архив.");
+}
+QString sOutboxNotADatabase()
+{
+    return QStringLiteral("это не файл базы данных");
+}
+QString sOutboxDamaged()
+{
+    return QStringLiteral("проверка нашла в нём ошибки");
+}
+QString sOutboxForeignSchema()
+{
+    return QStringLiteral("он устроен не так, как ждёт эта версия программы");
+}
+QString sOutboxNotSetAside()
+{
+    return QStringLiteral("повреждённый архив не удалось сохранить под другим именем");
+}
+QString sOutboxDatabaseError()
+{
+    return QStringLiteral("ошибка базы данных: %1");
+}
+QString sOutboxNotSecured()
+{
+    return QStringLiteral("Внимание: результат не записан в архив %1 (%2); анализатор не получит подтверждения, "
+                          "пока запись не удастся.");
+}
+QString sOutboxCaption()
+{
+    return QStringLiteral("Архив результатов");
+}
 
 } // namespace ProgramTexts

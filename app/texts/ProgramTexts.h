@@ -228,5 +228,20 @@ QString sForeignTextOpen();
 QString sForeignTextLacking();
 QString sForeignTextSave();
 QString sForeignTextSaveLacking();
+// The outbox, the station's archive of results for the central database: one
+// that cannot be opened or made (%1 the file, %2 the cause), one found damaged
+// and replaced (%1 the file, %2 what was wrong, %3 where it was set aside),
+// what may be wrong with one, a failure of SQLite without a system cause (%1
+// SQLite's own text), and the warning while results are not in it (%1 the
+// file, %2 the cause), and the caption of the boxes about it.
+QString sOutboxUnavailable();
+QString sOutboxReplaced();
+QString sOutboxNotADatabase();
+QString sOutboxDamaged();
+QString sOutboxForeignSchema();
+QString sOutboxNotSetAside();
+QString sOutboxDatabaseError();
+QString sOutboxNotSecured();
+QString sOutboxCaption();
 
 } // namespace ProgramTexts

@@ -4,6 +4,8 @@
 #include "app/durability/JournalLog.h"
 #include "app/durability/RecoveryReport.h"
 #include "app/durability/ResultSafekeeping.h"
+#include "app/forwarding/JournalOutbox.h"
+#include "app/settings/SettingsLocation.h"
 #include "app/texts/ProgramTexts.h"
 #include "app/window/AppError.h"
 #include "app/window/SettingsMessages.h"
@@ -57,6 +59,14 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
                                                                 std::function<void(bool, const QString &)> OnSecured)
 {
     FLogFileName = LogFileName;
+    // As it stands before recovery moves or restarts it: its newest result
+    // may not have reached the outbox.
+    TResultLogContents logged;
+    try {
+        logged = ReadResultLog(FLogFileName);
+    } catch (const std::exception &) {
+        // Recovery reports it.
+    }
     FLog = std::make_unique<TJournalLog>(FJournal, FLogFileName);
     FSafekeeping = std::make_unique<TResultSafekeeping>(FJournal, *FLog, [this] { return EmergencyFolders(); });
     QObject::connect(FLog.get(), &TJournalLog::SecuredChanged, FLog.get(), std::move(OnSecured));
@@ -74,6 +84,8 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
     }
     ReportEmergencyJournals();
     ReportLostResults();
+    FOutbox = std::make_unique<TJournalOutbox>(FJournal.Model(), OutboxFileName(FLogFileName));
+    FOutboxOpening = FOutbox->Open(logged);
     return FLog->Poll();
 }
 
@@ -81,9 +93,11 @@ std::optional<TPollSnapshot> TJournalSession::RecoverOrStartLog(const QString &L
 
 void TJournalSession::EnterResult(const QStringList &TextsFromColumn2, const TPollSnapshot &Poll)
 {
+    const int row = FJournal.Model().EntryRow();
     FLog->EnterResult(TextsFromColumn2, Poll);
     ++FResultsEntered;
     FSafekeeping->Entered();
+    FOutbox->EnterResult(row, TextsFromColumn2, Poll, FJournal.JournalFileName());
 }
 
 void TJournalSession::NotePoll(const TPollSnapshot &Poll)
@@ -100,7 +114,13 @@ bool TJournalSession::NotePollOnDisk(const TPollSnapshot &Poll)
 
 bool TJournalSession::SecureResults()
 {
-    return FSafekeeping->Secure();
+    // Both, each writing what it owes. The outbox holds the acknowledgement
+    // back while the log takes results; where the log cannot either (a full
+    // disk), the journal written elsewhere holds them as before, and the
+    // outbox writes what it owes once it can.
+    const bool onDisk = FSafekeeping->Secure();
+    const bool inOutbox = FOutbox->Secure() || !FLog->Secured();
+    return onDisk && inOutbox;
 }
 
 // ---- Transitions ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 // propagate to the caller, which shows them.
 
 #include "app/durability/ResultLog.h"
+#include "app/forwarding/Outbox.h"
 #include "app/window/FormDialogs.h"
 #include "app/window/NotJournalQuestion.h"
 #include "journal/JournalDocument.h"
@@ -23,6 +24,7 @@
 
 class QWidget;
 class TJournalLog;
+class TJournalOutbox;
 class TResultSafekeeping;
 
 class TJournalSession {
@@ -47,14 +49,16 @@ public:
     // one (see RememberedFileName); a read error is thrown.
     void LoadRemembered();
     // Start-up, once the journal is read: recovers what the log LogFileName
-    // holds, or starts it afresh, and tells the operator what came back.
-    // OnSecured follows the log's state. Returns the poll state the log
-    // kept, for the poller to go on from.
+    // holds, or starts it afresh, and tells the operator what came back;
+    // then opens the outbox beside it (see OutboxOpening). OnSecured follows
+    // the log's state. Returns the poll state the log kept, for the poller
+    // to go on from.
     std::optional<TPollSnapshot> RecoverOrStartLog(const QString &LogFileName,
                                                    std::function<void(bool Secured, const QString &Cause)> OnSecured);
 
     // A result entered into the journal and secured in the log with the
-    // poll state that came with it; a poll state that enters nothing.
+    // poll state that came with it, then in the outbox; a poll state that
+    // enters nothing.
     void EnterResult(const QStringList &TextsFromColumn2, const TPollSnapshot &Poll);
     void NotePoll(const TPollSnapshot &Poll);
     // A poll state that must be on disk before polling goes on (an
@@ -62,8 +66,12 @@ public:
     bool NotePollOnDisk(const TPollSnapshot &Poll);
     // Whether every result entered is on a disk, so that the analyzer may
     // be acknowledged: where the log cannot take it, the journal is written
-    // elsewhere; where nothing can be written, false.
+    // elsewhere; where nothing can be written, false. False too while the
+    // outbox, once open, cannot take what the log could.
     bool SecureResults();
+    // What start-up found of the outbox: a damaged one replaced, or one
+    // that cannot be used, with what to tell the operator.
+    const TOutboxOpening &OutboxOpening() const { return FOutboxOpening; }
     // Results entered so far: closing tells by it whether one came late.
     int ResultsEntered() const { return FResultsEntered; }
 
@@ -108,6 +116,8 @@ private:
     JournalDocument FJournal;
     std::unique_ptr<TJournalLog> FLog;                // after FJournal, which it watches
     std::unique_ptr<TResultSafekeeping> FSafekeeping; // after FLog, which it uses
+    std::unique_ptr<TJournalOutbox> FOutbox;          // after FLog: a label reaches the log first
+    TOutboxOpening FOutboxOpening;
     TNotJournalQuestions FNotJournal;
     QString FUnreadJournalFileName; // the remembered journal start-up could not read
     QString FLogFileName;

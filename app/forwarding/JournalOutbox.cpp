@@ -1,0 +1,74 @@
+#include "app/forwarding/JournalOutbox.h"
+
+#include "journal/JournalModel.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+QDateTime NowWithOffset()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc());
+}
+
+} // namespace
+
+TJournalOutbox::TJournalOutbox(JournalModel &Model, const QString &FileName, QObject *Parent)
+    : QObject(Parent), FModel(Model), FOutbox(FileName)
+{
+    connect(&FModel, &JournalModel::LabelEdited, this, [this](int Row, const QString &) { LabelEdited(Row); });
+}
+
+TOutboxOpening TJournalOutbox::Open(const TResultLogContents &Logged)
+{
+    const TOutboxOpening opening = FOutbox.Open();
+    // Only the newest can be missing: the analyzer gives the next result
+    // only after this one's acknowledgement, which waited for the outbox.
+    const auto newest = std::find_if(Logged.Records.rbegin(), Logged.Records.rend(), [](const TResultLogRecord &R) {
+        return R.Kind == TResultLogRecord::TKind::Result && R.Poll;
+    });
+    if (newest == Logged.Records.rend() || !FOutbox.Available())
+        return opening;
+    const TOutboxResult result = OutboxResultOf(newest->Poll->State, newest->Poll->LastReply, newest->Texts,
+                                                Logged.JournalFileName, newest->Row);
+    try {
+        if (!FOutbox.HasResult(result.EnteredAt, result.RawReply))
+            FOutbox.AddResult(result);
+    } catch (const EOutbox &) {
+        // Unreadable now: a result added twice would cost more than one the
+        // journal and the log hold anyway.
+    }
+    return opening;
+}
+
+void TJournalOutbox::EnterResult(int Row, const QStringList &TextsFromColumn2, const TPollSnapshot &Poll,
+                                 const QString &JournalFileName)
+{
+    FOutbox.AddResult(OutboxResultOf(Poll.State, Poll.LastReply, TextsFromColumn2, JournalFileName, Row));
+}
+
+bool TJournalOutbox::Secure()
+{
+    return FOutbox.Retry() || !FOutbox.Available();
+}
+
+QStringList TJournalOutbox::RowTexts(const JournalModel &Model, int Row)
+{
+    QStringList texts;
+    for (int column = 2; column < JournalModel::ColCount; ++column)
+        texts.append(Model.Cell(column, Row));
+    // A result's texts end with its last value.
+    while (!texts.isEmpty() && texts.last().isEmpty())
+        texts.removeLast();
+    return texts;
+}
+
+void TJournalOutbox::LabelEdited(int Row)
+{
+    const std::optional<qint64> result = FOutbox.FindResultSeq(RowTexts(FModel, Row));
+    if (result)
+        FOutbox.AddLabel(*result, FModel.Cell(JournalModel::LabelColumn, Row), NowWithOffset());
+}

@@ -1,0 +1,139 @@
+#include "app/forwarding/JournalOutbox.h"
+#include "app/forwarding/SqliteDatabase.h"
+
+#include "analyzer/AnalyzerProtocol.h"
+#include "analyzer/RecordTime.h"
+#include "journal/JournalModel.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A poll that brought group Group at 08:Minute, with its reply.
+TPollSnapshot Poll(int Group, int Minute)
+{
+    const std::vector<double> values = {20.0, 3.5, 8.5, 1028.0};
+    const std::vector<uint8_t> reply =
+        AnalyzerProtocol::EncodeReply(AnalyzerProtocol::AddressBytes(1), 0, uint8_t(Group), values);
+    const AnalyzerProtocol::TDecodedReply decoded = AnalyzerProtocol::DecodeReply(reply, 4);
+    TPollSnapshot poll;
+    poll.State.DevNumber = 1;
+    poll.State.GroupNumber = decoded.GroupNumber;
+    poll.State.ValueCount = 4;
+    poll.State.Values = decoded.Values;
+    poll.State.ResultTime = RecordTimeFromDateTime(QDateTime(QDate(2026, 4, 1), QTime(8, Minute)));
+    poll.State.AckPending = true;
+    poll.LastReply = QByteArray(reinterpret_cast<const char *>(reply.data()), qsizetype(reply.size()));
+    return poll;
+}
+
+QStringList Texts(int Group, int Minute)
+{
+    return {QStringLiteral("01.04.2026"), QStringLiteral("08:%1:00").arg(Minute, 2, 10, QLatin1Char('0')),
+            QString::number(Group), QStringLiteral("20,00"), QStringLiteral("3,50")};
+}
+
+TResultLogRecord Logged(int Row, int Group, int Minute)
+{
+    TResultLogRecord record = TResultLogRecord::Result(Row, Texts(Group, Minute));
+    record.Poll = Poll(Group, Minute);
+    return record;
+}
+
+} // namespace
+
+// A kill between the log's write and the outbox's leaves the newest result
+// in the log only: the next start adds it, and a start after that adds
+// nothing again. Older results of the log reached the outbox before their
+// acknowledgement, so only the newest is looked at.
+TEST(JournalOutbox, StartUpAddsTheLogsNewestResultWhenTheOutboxLacksIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    TResultLogContents logged;
+    logged.JournalFileName = dir.filePath(QStringLiteral("day.txt"));
+    logged.Records = {Logged(1, 1, 10), TResultLogRecord::Label(1, QStringLiteral("проба")), Logged(2, 2, 20),
+                      TResultLogRecord::PollState(Poll(2, 20))};
+    const TPollSnapshot newest = Poll(2, 20);
+    const TOutboxResult expected =
+        OutboxResultOf(newest.State, newest.LastReply, Texts(2, 20), logged.JournalFileName, 2);
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        JournalModel model(JournalCaptions{});
+        TJournalOutbox outbox(model, path);
+        outbox.Open(logged);
+        EXPECT_TRUE(outbox.Secure());
+        const TOutboxBatch waiting = outbox.Outbox().Unconfirmed(10);
+        ASSERT_EQ(waiting.Results.size(), 1u);
+        EXPECT_EQ(waiting.Results[0].EnteredAt, expected.EnteredAt);
+        EXPECT_EQ(waiting.Results[0].RawReply, expected.RawReply);
+        EXPECT_EQ(waiting.Results[0].JournalTexts, Texts(2, 20));
+        EXPECT_EQ(waiting.Results[0].JournalRow, 2);
+    }
+}
+
+// A label committed in a row goes in as a label of that row's result, in
+// the journal it was entered in and in the same journal read back from its
+// file; a row without a result of the outbox gives none.
+TEST(JournalOutbox, ALabelFindsTheResultOfItsRow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    JournalModel model(JournalCaptions{});
+    TJournalOutbox outbox(model, path);
+    outbox.Open({});
+    for (int group = 1; group <= 2; ++group) {
+        const int row = model.EntryRow();
+        model.WriteEntryCells(2, Texts(group, group));
+        model.AppendEntryRow();
+        outbox.EnterResult(row, Texts(group, group), Poll(group, group), dir.filePath(QStringLiteral("day.txt")));
+    }
+    EXPECT_EQ(TJournalOutbox::RowTexts(model, 1), Texts(1, 1));
+    ASSERT_TRUE(model.setData(model.index(0, JournalModel::LabelColumn), QStringLiteral("Заря\t7")));
+
+    JournalModel reopened(JournalCaptions{});
+    reopened.ReplaceRows(model.SnapshotRows());
+    TJournalOutbox later(reopened, path);
+    later.Open({});
+    ASSERT_TRUE(reopened.setData(reopened.index(1, JournalModel::LabelColumn), QStringLiteral("Луч")));
+    ASSERT_TRUE(reopened.setData(reopened.index(2, JournalModel::LabelColumn), QStringLiteral("без результата")));
+
+    const TOutboxBatch waiting = later.Outbox().Unconfirmed(10);
+    ASSERT_EQ(waiting.Results.size(), 2u);
+    ASSERT_EQ(waiting.Labels.size(), 2u);
+    EXPECT_EQ(waiting.Labels[0].ResultSeq, waiting.Results[0].Seq);
+    EXPECT_EQ(waiting.Labels[0].Label, QStringLiteral("Заря 7")) << "as the journal keeps it";
+    EXPECT_EQ(waiting.Labels[1].ResultSeq, waiting.Results[1].Seq);
+    EXPECT_EQ(waiting.Labels[1].Label, QStringLiteral("Луч"));
+}
+
+// An outbox that is open but cannot take a result (here another writer
+// holds it past the busy time-out) holds the acknowledgement back until
+// the result is in it; one that cannot be opened at all holds nothing back.
+TEST(JournalOutbox, TheAcknowledgementWaitsForAnOpenOutboxOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    JournalModel model(JournalCaptions{});
+    TJournalOutbox outbox(model, path);
+    ASSERT_EQ(outbox.Open({}).State, TOutboxOpening::TState::Created);
+    {
+        TSqliteDatabase other(path, false);
+        TSqliteTransaction lock(other);
+        outbox.EnterResult(1, Texts(1, 1), Poll(1, 1), QStringLiteral("day.txt"));
+        EXPECT_FALSE(outbox.Outbox().Secured());
+        EXPECT_FALSE(outbox.Secure());
+    }
+    EXPECT_TRUE(outbox.Secure());
+    EXPECT_EQ(outbox.Outbox().Unconfirmed(10).Results.size(), 1u);
+
+    JournalModel elsewhere(JournalCaptions{});
+    TJournalOutbox closed(elsewhere, dir.filePath(QStringLiteral("no folder/NivaraOutbox.sqlite")));
+    EXPECT_EQ(closed.Open({}).State, TOutboxOpening::TState::Unavailable);
+    closed.EnterResult(1, Texts(1, 1), Poll(1, 1), QStringLiteral("day.txt"));
+    EXPECT_FALSE(closed.Outbox().Secured());
+    EXPECT_TRUE(closed.Secure());
+}
