@@ -1,11 +1,13 @@
 #include "app/window/Icons.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace {
 
+const char *const kImageIndexProperty = "ImageIndex";
 const QColor kOutline(0x40, 0x40, 0x48);
 
 void drawNew(QPainter &p)
@@ -159,6 +161,19 @@ QList<QIcon> ToolbarImages()
     for (int index = 0; index < kImageCount; ++index)
         icons << NivaraIcon(index);
     return icons;
+}
+
+void SetToolbarImage(QAction *Action, int Index)
+{
+    Action->setProperty(kImageIndexProperty, Index);
+    if (Index >= 0 && Index < kImageCount)
+        Action->setIcon(NivaraIcon(Index));
+}
+
+int ToolbarImageIndex(const QAction *Action)
+{
+    const QVariant index = Action->property(kImageIndexProperty);
+    return index.isValid() ? index.toInt() : -1;
 }
 
 QIcon ApplicationIcon()

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QList>
 
+class QAction;
+
 enum NivaraImage : int {
     kImageNew = 0,
     kImageOpen = 1,
@@ -28,6 +30,12 @@ QIcon NivaraIcon(int index);
 
 // All six icons in toolbar order.
 QList<QIcon> ToolbarImages();
+
+// Shows image Index on Action (none for an index outside 0..5) and keeps
+// the index with it. Needs a QGuiApplication.
+void SetToolbarImage(QAction *Action, int Index);
+// The index SetToolbarImage last kept with Action; -1 for none.
+int ToolbarImageIndex(const QAction *Action);
 
 // The program's own icon (a drop of milk and a test tube), the sizes the
 // desktop theme installs, from the program's resources.
