@@ -24,6 +24,7 @@ const std::vector<TFloor> &Floors()
         {"serial", {"storage"}},
         {"analyzer", {"serial", "storage"}},
         {"journal", {"storage"}},
+        {"central", {}},
     };
     return floors;
 }
