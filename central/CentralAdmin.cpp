@@ -10,7 +10,8 @@ namespace {
 
 bool Printable(const QString &Text)
 {
-    return !Text.isEmpty() && std::none_of(Text.begin(), Text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return !Text.isEmpty() &&
+           std::none_of(Text.begin(), Text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 TCentralAccount Account(TCentralConnection &Admin, const QString &AdminConnInfo, const QString &Role,
@@ -61,8 +62,7 @@ QString NewCentralPassword()
     return password;
 }
 
-TCentralStationAccount AddCentralStation(TCentralConnection &Admin, const QString &AdminConnInfo,
-                                         const QString &Name)
+TCentralStationAccount AddCentralStation(TCentralConnection &Admin, const QString &AdminConnInfo, const QString &Name)
 {
     if (!Printable(Name))
         throw ECentral(TCentralProblem::Other, QStringLiteral("a station's name is text on one line"));

@@ -31,8 +31,7 @@ struct TCentralStationAccount : TCentralAccount {
 // Admin is connected as AdminConnInfo says, as a role that may create roles.
 // Throws ECentral; a station whose name is taken (or a role that exists)
 // is Other with a message that says so.
-TCentralStationAccount AddCentralStation(TCentralConnection &Admin, const QString &AdminConnInfo,
-                                         const QString &Name);
+TCentralStationAccount AddCentralStation(TCentralConnection &Admin, const QString &AdminConnInfo, const QString &Name);
 TCentralAccount AddCentralReader(TCentralConnection &Admin, const QString &AdminConnInfo, const QString &Role);
 
 // 32 letters and digits from the system's random source.

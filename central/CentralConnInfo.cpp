@@ -2,6 +2,8 @@
 
 #include "central/CentralError.h"
 
+#include <QStringList>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -46,7 +48,7 @@ void SetCentralConnValue(TCentralConnParams &Params, const QString &Keyword, con
 TCentralConnParams WithCentralDefaults(TCentralConnParams Params)
 {
     const std::pair<const char *, const char *> defaults[] = {
-        {"connect_timeout", "10"}, {"keepalives", "1"},           {"keepalives_idle", "30"},
+        {"connect_timeout", "10"},     {"keepalives", "1"},       {"keepalives_idle", "30"},
         {"keepalives_interval", "10"}, {"keepalives_count", "3"}, {"application_name", "nivara"},
     };
     for (const auto &[keyword, value] : defaults)
@@ -84,6 +86,7 @@ QString CentralPgpassLine(const QString &Host, const QString &Port, const QStrin
 {
     QStringList fields;
     for (QString field : {Host, Port, Database, User, Password})
-        fields << field.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
+        fields
+            << field.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
     return fields.join(QLatin1Char(':'));
 }

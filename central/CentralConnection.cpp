@@ -42,9 +42,7 @@ bool PastTcpConnect(ConnStatusType Status)
 
 } // namespace
 
-TCentralRows::TCentralRows(PGresult *Result)
-    : FResult(Result, PQclear)
-{}
+TCentralRows::TCentralRows(PGresult *Result) : FResult(Result, PQclear) {}
 
 int TCentralRows::Count() const
 {
@@ -112,7 +110,8 @@ TCentralConnection::~TCentralConnection()
 
 TCentralConnection::TCentralConnection(TCentralConnection &&Other) noexcept
     : FConnection(std::exchange(Other.FConnection, nullptr))
-{}
+{
+}
 
 TCentralConnection &TCentralConnection::operator=(TCentralConnection &&Other) noexcept
 {
@@ -154,7 +153,8 @@ void TCentralConnection::Open(const QString &ConnInfo)
     PostgresPollingStatusType step = PGRES_POLLING_WRITING;
     while (PQstatus(connection) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
         const int socket = PQsocket(connection);
-        if (socket >= 0 && !WaitForCentralSocket(socket, step == PGRES_POLLING_WRITING, int(deadline.remainingTime()))) {
+        if (socket >= 0 &&
+            !WaitForCentralSocket(socket, step == PGRES_POLLING_WRITING, int(deadline.remainingTime()))) {
             PQfinish(connection);
             throw ECentral(TCentralProblem::ServerUnreachable,
                            QStringLiteral("no answer from %1 within %2 s")
@@ -169,6 +169,10 @@ void TCentralConnection::Open(const QString &ConnInfo)
     }
     if (PQstatus(connection) == CONNECTION_OK) {
         PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+        // The server's notices (an object that exists already, skipped)
+        // are no one's business here; libpq would print them on stderr.
+        PQsetNoticeProcessor(
+            connection, [](void *, const char *) {}, nullptr);
         FConnection = connection;
         return;
     }
@@ -326,8 +330,8 @@ QByteArray TCentralConnection::PasswordVerifier(const QString &Password, const Q
 {
     if (FConnection == nullptr)
         ThrowFailure(nullptr);
-    char *verifier = PQencryptPasswordConn(FConnection, Password.toUtf8().constData(), Role.toUtf8().constData(),
-                                           "scram-sha-256");
+    char *verifier =
+        PQencryptPasswordConn(FConnection, Password.toUtf8().constData(), Role.toUtf8().constData(), "scram-sha-256");
     if (verifier == nullptr)
         ThrowFailure(nullptr);
     QByteArray result(verifier);

@@ -23,20 +23,10 @@ typedef struct pg_result PGresult;
 class TCentralParam {
 public:
     TCentralParam(std::nullopt_t) {}
-    TCentralParam(const QString &Text)
-        : FValue(Text.toUtf8())
-        , FNull(false)
-    {}
-    TCentralParam(const char *Text)
-        : TCentralParam(QString::fromUtf8(Text))
-    {}
-    TCentralParam(qint64 Number)
-        : FValue(QByteArray::number(Number))
-        , FNull(false)
-    {}
-    TCentralParam(int Number)
-        : TCentralParam(qint64(Number))
-    {}
+    TCentralParam(const QString &Text) : FValue(Text.toUtf8()), FNull(false) {}
+    TCentralParam(const char *Text) : TCentralParam(QString::fromUtf8(Text)) {}
+    TCentralParam(qint64 Number) : FValue(QByteArray::number(Number)), FNull(false) {}
+    TCentralParam(int Number) : TCentralParam(qint64(Number)) {}
     static TCentralParam Bytes(const QByteArray &Data)
     {
         TCentralParam param(std::nullopt);

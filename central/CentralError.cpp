@@ -11,9 +11,9 @@ TCentralProblem CentralProblemOfSqlState(const QString &SqlState)
         SqlState == QLatin1String("42P01") || // undefined_table
         SqlState == QLatin1String("42883"))   // undefined_function
         return TCentralProblem::SchemaTooOld;
-    if (SqlState.startsWith(QLatin1String("08")) ||                              // connection_exception
+    if (SqlState.startsWith(QLatin1String("08")) ||                                 // connection_exception
         SqlState == QLatin1String("57P01") || SqlState == QLatin1String("57P02") || // shut down
-        SqlState == QLatin1String("57P03"))                                      // cannot_connect_now
+        SqlState == QLatin1String("57P03"))                                         // cannot_connect_now
         return TCentralProblem::ServerUnreachable;
     return TCentralProblem::Other;
 }

@@ -12,11 +12,9 @@
 class ECentral : public std::runtime_error {
 public:
     ECentral(TCentralProblem Problem, const QString &Message, const QString &SqlState = {})
-        : std::runtime_error(Message.toStdString())
-        , FProblem(Problem)
-        , FMessage(Message)
-        , FSqlState(SqlState)
-    {}
+        : std::runtime_error(Message.toStdString()), FProblem(Problem), FMessage(Message), FSqlState(SqlState)
+    {
+    }
 
     TCentralProblem Problem() const { return FProblem; }
     const QString &Message() const { return FMessage; }

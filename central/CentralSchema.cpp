@@ -14,6 +14,15 @@ void RollBack(TCentralConnection &Connection)
     }
 }
 
+void Unlock(TCentralConnection &Connection)
+{
+    try {
+        Connection.Exec(QStringLiteral("SELECT pg_advisory_unlock($1::bigint)"), {kMigrationLock});
+    } catch (const ECentral &) {
+        // The connection is gone; so is its lock.
+    }
+}
+
 } // namespace
 
 int CentralSchemaVersion(TCentralConnection &Connection)
@@ -30,34 +39,38 @@ int CentralSchemaVersion(TCentralConnection &Connection)
 int MigrateCentralSchema(TCentralConnection &Connection, int UpTo,
                          const std::function<void(const TCentralMigration &)> &Applied)
 {
-    int version = CentralSchemaVersion(Connection);
-    for (const TCentralMigration &migration : CentralMigrations()) {
-        if (migration.Version > UpTo)
-            break;
-        if (migration.Version <= version)
-            continue;
-        Connection.Exec(QStringLiteral("BEGIN"));
-        try {
-            Connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::bigint)"), {kMigrationLock});
-            // Another program may have applied it while this one waited.
-            if (const int now = CentralSchemaVersion(Connection); now >= migration.Version) {
-                Connection.Exec(QStringLiteral("COMMIT"));
-                version = now;
+    // Held by the session across the migrations' transactions: each of them
+    // then starts after the lock is won, and so sees what another program
+    // committed meanwhile (a lock taken inside a transaction would leave
+    // that transaction with the catalog as it knew it before).
+    Connection.Exec(QStringLiteral("SELECT pg_advisory_lock($1::bigint)"), {kMigrationLock});
+    try {
+        int version = CentralSchemaVersion(Connection);
+        for (const TCentralMigration &migration : CentralMigrations()) {
+            if (migration.Version > UpTo)
+                break;
+            if (migration.Version <= version)
                 continue;
+            Connection.Exec(QStringLiteral("BEGIN"));
+            try {
+                Connection.ExecScript(QString::fromUtf8(migration.Sql.data(), qsizetype(migration.Sql.size())));
+                Connection.Exec(
+                    QStringLiteral("INSERT INTO nivara.schema_version (version, name) "
+                                   "VALUES ($1::integer, $2::text)"),
+                    {migration.Version, QString::fromUtf8(migration.Name.data(), qsizetype(migration.Name.size()))});
+                Connection.Exec(QStringLiteral("COMMIT"));
+            } catch (const ECentral &) {
+                RollBack(Connection);
+                throw;
             }
-            Connection.ExecScript(QString::fromUtf8(migration.Sql.data(), qsizetype(migration.Sql.size())));
-            Connection.Exec(QStringLiteral("INSERT INTO nivara.schema_version (version, name) "
-                                           "VALUES ($1::integer, $2::text)"),
-                            {migration.Version,
-                             QString::fromUtf8(migration.Name.data(), qsizetype(migration.Name.size()))});
-            Connection.Exec(QStringLiteral("COMMIT"));
-        } catch (const ECentral &) {
-            RollBack(Connection);
-            throw;
+            version = migration.Version;
+            if (Applied)
+                Applied(migration);
         }
-        version = migration.Version;
-        if (Applied)
-            Applied(migration);
+        Unlock(Connection);
+        return version;
+    } catch (const ECentral &) {
+        Unlock(Connection);
+        throw;
     }
-    return version;
 }

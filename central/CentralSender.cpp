@@ -160,9 +160,7 @@ void CopyRecords(TCentralConnection &Connection, const char *Table, std::span<co
 
 } // namespace
 
-TCentralSender::TCentralSender(TCentralConnection &Connection)
-    : FConnection(Connection)
-{}
+TCentralSender::TCentralSender(TCentralConnection &Connection) : FConnection(Connection) {}
 
 TCentralBatchOutcome TCentralSender::SendBatch(std::span<const TCentralResult> Results,
                                                std::span<const TCentralLabel> Labels)
@@ -193,14 +191,14 @@ TCentralBatchOutcome TCentralSender::SendBatch(std::span<const TCentralResult> R
 
 std::vector<TCentralHeld> TCentralSender::ServerHas(qint64 FromSeq, int Limit)
 {
-    const TCentralRows rows = FConnection.Exec(
-        QStringLiteral("SELECT seq, content_hash FROM nivara.results "
-                       "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
-                       "UNION ALL "
-                       "SELECT seq, content_hash FROM nivara.label_events "
-                       "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
-                       "ORDER BY seq LIMIT $2::integer"),
-        {FromSeq, Limit});
+    const TCentralRows rows =
+        FConnection.Exec(QStringLiteral("SELECT seq, content_hash FROM nivara.results "
+                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
+                                        "UNION ALL "
+                                        "SELECT seq, content_hash FROM nivara.label_events "
+                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
+                                        "ORDER BY seq LIMIT $2::integer"),
+                         {FromSeq, Limit});
     std::vector<TCentralHeld> held;
     held.reserve(size_t(rows.Count()));
     for (int row = 0; row < rows.Count(); ++row)

@@ -63,8 +63,7 @@ TEST_F(TCentralCheckTest, EachProblemIsToldApart)
         {"a name the certificate is not for",
          StationConnInfo(tls.arg(Server().CaFile()) + QStringLiteral(" host=central.example hostaddr=127.0.0.1")),
          TCentralProblem::CertificateNotTrusted},
-        {"nobody listens",
-         QStringLiteral("host=127.0.0.1 port=%1 user=x password=y dbname=z").arg(DeadPort()),
+        {"nobody listens", QStringLiteral("host=127.0.0.1 port=%1 user=x password=y dbname=z").arg(DeadPort()),
          TCentralProblem::ServerUnreachable},
         {"a schema older than this program needs", StationConnInfo(), TCentralProblem::SchemaTooOld,
          kCentralSchemaVersion + 1},
@@ -76,8 +75,9 @@ TEST_F(TCentralCheckTest, EachProblemIsToldApart)
         const TCentralCheck check = CheckCentral(c.ConnInfo, c.RequiredVersion);
         EXPECT_EQ(check.Problem, c.Expected) << c.What << ": " << check.Message.toStdString();
         EXPECT_EQ(check.Message.isEmpty(), c.Expected == TCentralProblem::None) << c.What;
-        if (c.Expected == TCentralProblem::None)
+        if (c.Expected == TCentralProblem::None) {
             EXPECT_EQ(check.Station, Account.Station) << c.What;
+        }
     }
     EXPECT_EQ(Account.Station.Name, QStringLiteral("Ферма №1"));
     EXPECT_FALSE(Account.Station.Id.isNull());

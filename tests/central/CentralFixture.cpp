@@ -3,6 +3,7 @@
 #include "analyzer/AnalyzerNumber.h"
 #include "central/CentralSchema.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <memory>
@@ -43,8 +44,9 @@ void TCentralTest::SetUp()
         postgres.Exec(QStringLiteral("SELECT format('CREATE DATABASE %I', $1::text)"), {Database}).Text(0, 0);
     postgres.Exec(create);
     Admin.Open(Server().SuperuserConnInfo(Database));
-    if (Migrated())
+    if (Migrated()) {
         ASSERT_EQ(MigrateCentralSchema(Admin), kCentralSchemaVersion);
+    }
 }
 
 QString TCentralTest::AdminConnInfo() const
@@ -71,8 +73,8 @@ QString WithPassword(const QString &ConnInfo, const QString &Password)
 
 TCentralResult SampleResult(qint64 Seq, int ValueCount)
 {
-    static const double values[kCentralMaxValues] = {12.5,  3.45, 8.5,  28.0, 3.1,      0.0,
-                                                      0.75, 4.7,  0.71, 12.3, -0.53125, 95.0};
+    static const double values[kCentralMaxValues] = {12.5, 3.45, 8.5,  28.0, 3.1,      0.0,
+                                                     0.75, 4.7,  0.71, 12.3, -0.53125, 95.0};
     TCentralResult result;
     result.Seq = Seq;
     result.EnteredAt = QDateTime(QDate(2026, 2, 1), QTime(10, 0), QTimeZone(3 * 3600)).addSecs(60 * Seq);
@@ -85,9 +87,12 @@ TCentralResult SampleResult(qint64 Seq, int ValueCount)
         value.Raw = FloatToFP8(values[i]);
         value.Decoded = double(FP8ToFloat(value.Raw));
     }
-    result.JournalTexts = {QStringLiteral("01.02.2026"), QStringLiteral("10:00:00"),
-                           QString::number(result.GroupNumber), QStringLiteral("3,45"),
-                           QStringLiteral("«Север» \"1\" \\ {a,b} 'x'"), QString()};
+    result.JournalTexts = {QStringLiteral("01.02.2026"),
+                           QStringLiteral("10:00:00"),
+                           QString::number(result.GroupNumber),
+                           QStringLiteral("3,45"),
+                           QStringLiteral("«Север» \"1\" \\ {a,b} 'x'"),
+                           QString()};
     result.RawReply = QByteArray(106, char(0x80));
     result.RawReply[0] = char(Seq & 0x7F);
     result.JournalFileName = QStringLiteral("Журналы/1 февраля.txt");

@@ -23,7 +23,7 @@ QString SchemaFingerprint(TCentralConnection &Connection)
     return Connection
         .Exec(QStringLiteral(R"sql(
 SELECT string_agg(x, E'\n' ORDER BY x) FROM (
-    SELECT 'rel ' || relname || ' ' || relkind || ' ' || coalesce(relacl::text, '') || ' ' || relrowsecurity
+    SELECT 'rel ' || relname || ' ' || relkind::text || ' ' || coalesce(relacl::text, '') || ' ' || relrowsecurity
            || coalesce(' ' || pg_get_viewdef(oid), '')
     FROM pg_class WHERE relnamespace = 'nivara'::regnamespace
     UNION ALL
@@ -65,7 +65,8 @@ TEST(CentralSchema, MigrationsAreNumberedFromOneInOrder)
     ASSERT_EQ(int(migrations.size()), kCentralSchemaVersion);
     for (size_t i = 0; i < migrations.size(); ++i) {
         EXPECT_EQ(migrations[i].Version, int(i + 1));
-        EXPECT_EQ(migrations[i].Name.substr(0, 5), QStringLiteral("%1_").arg(i + 1, 4, 10, QLatin1Char('0')).toStdString());
+        EXPECT_EQ(migrations[i].Name.substr(0, 5),
+                  QStringLiteral("%1_").arg(i + 1, 4, 10, QLatin1Char('0')).toStdString());
         EXPECT_NE(migrations[i].Sql.find("CREATE"), std::string_view::npos) << migrations[i].Name;
     }
 }

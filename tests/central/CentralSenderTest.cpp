@@ -90,24 +90,25 @@ TEST_F(TCentralSenderTest, WhatIsSentIsStoredAsItWasSent)
             const TCentralValue &value = sent.Values[size_t(i)];
             EXPECT_EQ(values.Bytes(i, 0), QByteArray(reinterpret_cast<const char *>(value.Raw.data()), 8)) << i;
             EXPECT_EQ(values.IsNull(i, 1), !value.Decoded) << i;
-            if (value.Decoded)
+            if (value.Decoded) {
                 EXPECT_EQ(values.Text(i, 1).toDouble(), *value.Decoded) << i;
+            }
             EXPECT_EQ(values.Bool(i, 2), value.Decoded.has_value()) << i;
         }
-        const TCentralRows texts = Admin.Exec(
-            QStringLiteral("SELECT t FROM nivara.results r, unnest(r.journal_texts) WITH ORDINALITY u(t, i) "
-                           "WHERE r.seq = $1::bigint ORDER BY i"),
-            {sent.Seq});
+        const TCentralRows texts =
+            Admin.Exec(QStringLiteral("SELECT t FROM nivara.results r, unnest(r.journal_texts) WITH ORDINALITY u(t, i) "
+                                      "WHERE r.seq = $1::bigint ORDER BY i"),
+                       {sent.Seq});
         QStringList stored;
         for (int i = 0; i < texts.Count(); ++i)
             stored << texts.Text(i, 0);
         EXPECT_EQ(stored, sent.JournalTexts);
     }
 
-    const TCentralRows labelRow = Admin.Exec(
-        QStringLiteral("SELECT result_seq, label, (extract(epoch FROM typed_at) * 1000)::bigint, "
-                       "       extract(epoch FROM typed_utc_offset)::integer, content_hash "
-                       "FROM nivara.label_events WHERE seq = 10"));
+    const TCentralRows labelRow =
+        Admin.Exec(QStringLiteral("SELECT result_seq, label, (extract(epoch FROM typed_at) * 1000)::bigint, "
+                                  "       extract(epoch FROM typed_utc_offset)::integer, content_hash "
+                                  "FROM nivara.label_events WHERE seq = 10"));
     ASSERT_EQ(labelRow.Count(), 1);
     EXPECT_EQ(labelRow.Int(0, 0), 7);
     EXPECT_EQ(labelRow.Text(0, 1), label.Label);
@@ -125,8 +126,9 @@ TEST_F(TCentralSenderTest, ABatchSentAgainChangesNothing)
     const std::vector<TCentralLabel> labels = {SampleLabel(4, 1, QStringLiteral("A")),
                                                SampleLabel(5, 2, QStringLiteral("B"))};
     EXPECT_EQ(sender.SendBatch(results, labels).Confirmed, Seqs({1, 2, 3, 4, 5}));
-    const QString received = Admin.Exec(QStringLiteral("SELECT string_agg(received_at::text, ',' ORDER BY seq) "
-                                                       "FROM nivara.results"))
+    const QString received = Admin
+                                 .Exec(QStringLiteral("SELECT string_agg(received_at::text, ',' ORDER BY seq) "
+                                                      "FROM nivara.results"))
                                  .Text(0, 0);
 
     const TCentralBatchOutcome again = sender.SendBatch(results, labels);
@@ -153,7 +155,8 @@ TEST_F(TCentralSenderTest, ABatchSentAgainChangesNothing)
 TEST_F(TCentralSenderTest, AnIdentityHeldWithOtherContentIsReportedAndKept)
 {
     TCentralSender sender(Station);
-    sender.SendBatch(std::vector{SampleResult(1), SampleResult(2)}, std::vector{SampleLabel(3, 1, QStringLiteral("A"))});
+    sender.SendBatch(std::vector{SampleResult(1), SampleResult(2)},
+                     std::vector{SampleLabel(3, 1, QStringLiteral("A"))});
     const QByteArray heldHash = SampleResult(2).ContentHash;
 
     TCentralResult otherResult = SampleResult(2);
@@ -170,8 +173,11 @@ TEST_F(TCentralSenderTest, AnIdentityHeldWithOtherContentIsReportedAndKept)
         {"a label under a result's seq", {}, {SampleLabel(2, 1, QStringLiteral("B"))}, {}, {2}},
         {"a label under a label's seq, with another text", {}, {SampleLabel(3, 1, QStringLiteral("B"))}, {}, {3}},
         {"a result under a label's seq", {SampleResult(3)}, {}, {}, {3}},
-        {"new records beside them are taken", {SampleResult(9)}, {SampleLabel(10, 9, QStringLiteral("C"))},
-         {9, 10}, {}},
+        {"new records beside them are taken",
+         {SampleResult(9)},
+         {SampleLabel(10, 9, QStringLiteral("C"))},
+         {9, 10},
+         {}},
     };
     for (const Case &c : cases) {
         const TCentralBatchOutcome outcome = sender.SendBatch(c.Results, c.Labels);
@@ -179,7 +185,8 @@ TEST_F(TCentralSenderTest, AnIdentityHeldWithOtherContentIsReportedAndKept)
         EXPECT_EQ(outcome.Conflicting, c.Conflicting) << c.What;
     }
     // What the server held stays as it was.
-    EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT content_hash FROM nivara.results WHERE seq = 2")).Bytes(0, 0), heldHash);
+    EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT content_hash FROM nivara.results WHERE seq = 2")).Bytes(0, 0),
+              heldHash);
     EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT label FROM nivara.label_events WHERE seq = 3")).Text(0, 0),
               QStringLiteral("A"));
     EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT count(*) FROM nivara.results WHERE seq = 3")).Int(0, 0), 0);
@@ -249,7 +256,8 @@ TEST_F(TCentralSenderTest, ABatchTheServerRefusesLeavesNothingAndTheNextGoesThro
     TCentralSender sender(Station);
     // Text cannot hold a NUL character: the server refuses the label, and
     // with it the whole batch.
-    const std::vector<TCentralLabel> refused = {SampleLabel(3, 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b"))};
+    const std::vector<TCentralLabel> refused = {
+        SampleLabel(3, 1, QStringLiteral("a") + QChar(0) + QStringLiteral("b"))};
     try {
         sender.SendBatch(std::vector{SampleResult(1), SampleResult(2)}, refused);
         ADD_FAILURE() << "the server took a NUL character";

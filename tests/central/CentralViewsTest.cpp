@@ -80,8 +80,9 @@ TEST_F(TCentralViewsTest, StationResultsShowsEachResultAsTheJournalDoes)
                                                                   95.0,
                                                               });
     const TCentralResult four = SampleResult(2, 4);
-    Send({twelve, four}, {SampleLabel(3, 1, QStringLiteral("Старая"), 5), SampleLabel(4, 1, QStringLiteral("Новая"), 10),
-                          SampleLabel(5, 1, QStringLiteral("Та же минута, больший номер"), 10)});
+    Send({twelve, four},
+         {SampleLabel(3, 1, QStringLiteral("Старая"), 5), SampleLabel(4, 1, QStringLiteral("Новая"), 10),
+          SampleLabel(5, 1, QStringLiteral("Та же минута, больший номер"), 10)});
 
     EXPECT_EQ(Rows(QStringLiteral("SELECT station, seq, (extract(epoch FROM entered_at) * 1000)::bigint, label, "
                                   "group_number, temperature, fat, snf, density, protein, added_water, gso, lactose, "

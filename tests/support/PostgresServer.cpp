@@ -91,14 +91,14 @@ QString MakeCertificates(const QString &Folder)
     const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                                QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     for (const QString &ca : {QStringLiteral("ca"), QStringLiteral("other-ca")}) {
-        if (QString error = Run(openssl,
-                                QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-                                    QStringList{QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"),
-                                                QStringLiteral("/CN=Nivara test ") + ca, QStringLiteral("-keyout"),
-                                                Folder + QLatin1Char('/') + ca + QStringLiteral(".key"),
-                                                QStringLiteral("-out"),
-                                                Folder + QLatin1Char('/') + ca + QStringLiteral(".crt")},
-                                false);
+        if (QString error =
+                Run(openssl,
+                    QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+                        QStringList{QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"),
+                                    QStringLiteral("/CN=Nivara test ") + ca, QStringLiteral("-keyout"),
+                                    Folder + QLatin1Char('/') + ca + QStringLiteral(".key"), QStringLiteral("-out"),
+                                    Folder + QLatin1Char('/') + ca + QStringLiteral(".crt")},
+                    false);
             !error.isEmpty())
             return error;
     }
@@ -111,16 +111,15 @@ QString MakeCertificates(const QString &Folder)
         !error.isEmpty())
         return error;
     QFile extensions(Folder + QStringLiteral("/server.ext"));
-    if (!extensions.open(QIODevice::WriteOnly) ||
-        extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n") < 0)
+    if (!extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n") < 0)
         return extensions.fileName() + QStringLiteral(": ") + extensions.errorString();
     extensions.close();
     return Run(openssl,
-               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), Folder + QStringLiteral("/server.csr"),
-                QStringLiteral("-CA"), Folder + QStringLiteral("/ca.crt"), QStringLiteral("-CAkey"),
-                Folder + QStringLiteral("/ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
-                QStringLiteral("3650"), QStringLiteral("-extfile"), extensions.fileName(), QStringLiteral("-out"),
-                Folder + QStringLiteral("/server.crt")},
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                Folder + QStringLiteral("/server.csr"), QStringLiteral("-CA"), Folder + QStringLiteral("/ca.crt"),
+                QStringLiteral("-CAkey"), Folder + QStringLiteral("/ca.key"), QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-extfile"), extensions.fileName(),
+                QStringLiteral("-out"), Folder + QStringLiteral("/server.crt")},
                false);
 }
 
@@ -130,8 +129,9 @@ QString MakeCertificates(const QString &Folder)
 QString Template(QString &Error)
 {
     const TServerUser user = ServerUser();
-    const QString folder = QDir::tempPath() + QStringLiteral("/nivara-postgres15-template-%1-1")
-                                                  .arg(user.Switch ? QStringLiteral("postgres") : QString::number(::getuid()));
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/nivara-postgres15-template-%1-1")
+                               .arg(user.Switch ? QStringLiteral("postgres") : QString::number(::getuid()));
     if (QFileInfo::exists(folder + QStringLiteral("/data/PG_VERSION")))
         return folder;
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/nivara-postgres15-making-XXXXXX"));
@@ -152,8 +152,8 @@ QString Template(QString &Error)
                 {QStringLiteral("-D"), work.filePath(QStringLiteral("data")), QStringLiteral("-U"),
                  QString::fromLatin1(TPostgresServer::kSuperuser), QStringLiteral("--pwfile"), password.fileName(),
                  QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
-                 QStringLiteral("--locale=C"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync"),
-                 QStringLiteral("--no-instructions")},
+                 QStringLiteral("--locale=C"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                 QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")},
                 true);
     if (!Error.isEmpty())
         return {};
@@ -252,14 +252,18 @@ bool TPostgresServer::Start()
         FServer = std::make_unique<QProcess>();
         FServer->setProgram(kBin + QStringLiteral("/postgres"));
         FServer->setArguments({
-            QStringLiteral("-D"), DataFolder(), QStringLiteral("-p"), QString::number(FPort), QStringLiteral("-k"),
-            folder, QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"),
-            QStringLiteral("unix_socket_permissions=0777"), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-            QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"), QStringLiteral("-c"),
-            QStringLiteral("max_connections=40"), QStringLiteral("-c"), QStringLiteral("lc_messages=C"),
-            QStringLiteral("-c"), QStringLiteral("ssl=on"), QStringLiteral("-c"),
-            QStringLiteral("ssl_cert_file=") + folder + QStringLiteral("/server.crt"), QStringLiteral("-c"),
-            QStringLiteral("ssl_key_file=") + folder + QStringLiteral("/server.key"),
+            QStringLiteral("-D"), DataFolder(),
+            QStringLiteral("-p"), QString::number(FPort),
+            QStringLiteral("-k"), folder,
+            QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+            QStringLiteral("-c"), QStringLiteral("unix_socket_permissions=0777"),
+            QStringLiteral("-c"), QStringLiteral("fsync=off"),
+            QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"),
+            QStringLiteral("-c"), QStringLiteral("max_connections=40"),
+            QStringLiteral("-c"), QStringLiteral("lc_messages=C"),
+            QStringLiteral("-c"), QStringLiteral("ssl=on"),
+            QStringLiteral("-c"), QStringLiteral("ssl_cert_file=") + folder + QStringLiteral("/server.crt"),
+            QStringLiteral("-c"), QStringLiteral("ssl_key_file=") + folder + QStringLiteral("/server.key"),
         });
         FServer->setStandardOutputFile(log, QIODevice::Append);
         FServer->setStandardErrorFile(log, QIODevice::Append);

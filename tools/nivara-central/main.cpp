@@ -17,20 +17,19 @@
 
 namespace {
 
-constexpr const char *kUsage =
-    "usage: nivara-central migrate CONNINFO\n"
-    "       nivara-central add-station CONNINFO NAME\n"
-    "       nivara-central add-reader CONNINFO NAME\n"
-    "\n"
-    "CONNINFO is a libpq connection string (key=value pairs or a postgresql:// URI)\n"
-    "of a role that may create roles, such as the database's owner.\n"
-    "\n"
-    "migrate      applies the schema's migrations the database lacks and prints the\n"
-    "             version it is at.\n"
-    "add-station  adds the station NAME with a login role of its own and prints the\n"
-    "             station's settings file NivaraCentral.ini and its password file line.\n"
-    "add-reader   adds the login role NAME, which may only read, and prints its\n"
-    "             password file line.\n";
+constexpr const char *kUsage = "usage: nivara-central migrate CONNINFO\n"
+                               "       nivara-central add-station CONNINFO NAME\n"
+                               "       nivara-central add-reader CONNINFO NAME\n"
+                               "\n"
+                               "CONNINFO is a libpq connection string (key=value pairs or a postgresql:// URI)\n"
+                               "of a role that may create roles, such as the database's owner.\n"
+                               "\n"
+                               "migrate      applies the schema's migrations the database lacks and prints the\n"
+                               "             version it is at.\n"
+                               "add-station  adds the station NAME with a login role of its own and prints the\n"
+                               "             station's settings file NivaraCentral.ini and its password file line.\n"
+                               "add-reader   adds the login role NAME, which may only read, and prints its\n"
+                               "             password file line.\n";
 
 void Print(const QString &Text)
 {

@@ -132,20 +132,21 @@ TEST_F(TNivaraCentralTest, AddStationPrintsWhatLetsTheStationIn)
     EXPECT_TRUE(database.contains(QStringLiteral("dbname=") + Database)) << database.toStdString();
 
     const QString pgpass = LastLine(run.Out);
-    const QString prefix = QStringLiteral("127.0.0.1:%1:%2:%3:").arg(SharedServer->Port()).arg(Database, match.captured(1));
+    const QString prefix =
+        QStringLiteral("127.0.0.1:%1:%2:%3:").arg(SharedServer->Port()).arg(Database, match.captured(1));
     ASSERT_TRUE(pgpass.startsWith(prefix)) << pgpass.toStdString();
     EXPECT_GE(pgpass.size() - prefix.size(), 24);
 
     // The station, with these two and nothing else.
-    const TCentralCheck check =
-        CheckCentral(database + QStringLiteral(" passfile='%1'").arg(PasswordFile(pgpass)));
+    const TCentralCheck check = CheckCentral(database + QStringLiteral(" passfile='%1'").arg(PasswordFile(pgpass)));
     EXPECT_EQ(check.Problem, TCentralProblem::None) << check.Message.toStdString();
     EXPECT_EQ(check.Station.Name, name);
     EXPECT_TRUE(run.Out.contains(check.Station.Id.toString(QUuid::WithoutBraces)));
 
     // A name taken is refused, and leaves no role behind.
     TCentralConnection admin(Admin);
-    const QString roles = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'nivara\\_%' AND rolcanlogin");
+    const QString roles =
+        QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'nivara\\_%' AND rolcanlogin");
     const qint64 before = admin.Exec(roles).Int(0, 0);
     const TRun again = RunCentral({QStringLiteral("add-station"), Admin, name});
     EXPECT_EQ(again.ExitCode, 1);
@@ -163,10 +164,9 @@ TEST_F(TNivaraCentralTest, AddReaderPrintsItsPasswordLine)
     EXPECT_TRUE(pgpass.startsWith(QStringLiteral("127.0.0.1:%1:%2:%3:").arg(SharedServer->Port()).arg(Database, name)))
         << pgpass.toStdString();
 
-    TCentralConnection reader(
-        QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 passfile='%4'")
-            .arg(SharedServer->Port())
-            .arg(Database, name, PasswordFile(pgpass)));
+    TCentralConnection reader(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 passfile='%4'")
+                                  .arg(SharedServer->Port())
+                                  .arg(Database, name, PasswordFile(pgpass)));
     EXPECT_EQ(reader.Exec(QStringLiteral("SELECT count(*) FROM nivara.station_results")).Int(0, 0), 0);
     try {
         reader.Exec(QStringLiteral("INSERT INTO nivara.stations (name, login_role) VALUES ('x', 'x')"));
@@ -178,8 +178,8 @@ TEST_F(TNivaraCentralTest, AddReaderPrintsItsPasswordLine)
 
 TEST_F(TNivaraCentralTest, FailuresEndWithACodeAndAClearMessage)
 {
-    const QString wrongPassword = SharedServer->TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                                            QStringLiteral("wrong"), Database);
+    const QString wrongPassword =
+        SharedServer->TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser), QStringLiteral("wrong"), Database);
     struct Case {
         const char *What;
         QStringList Args;
@@ -190,11 +190,17 @@ TEST_F(TNivaraCentralTest, FailuresEndWithACodeAndAClearMessage)
         {"no arguments", {}, 2, QStringLiteral("usage: nivara-central migrate CONNINFO")},
         {"no connection string", {QStringLiteral("migrate")}, 2, QStringLiteral("usage:")},
         {"an unknown command", {QStringLiteral("drop"), Admin}, 2, QStringLiteral("usage:")},
-        {"a connection string libpq cannot read", {QStringLiteral("migrate"), QStringLiteral("host=x nosuchkey=1")}, 1,
+        {"a connection string libpq cannot read",
+         {QStringLiteral("migrate"), QStringLiteral("host=x nosuchkey=1")},
+         1,
          QStringLiteral("nivara-central: cannot connect to the database: ")},
-        {"the wrong password", {QStringLiteral("migrate"), wrongPassword}, 1,
+        {"the wrong password",
+         {QStringLiteral("migrate"), wrongPassword},
+         1,
          QStringLiteral("nivara-central: cannot connect to the database: ")},
-        {"a station before the schema", {QStringLiteral("add-station"), Admin, QStringLiteral("A")}, 1,
+        {"a station before the schema",
+         {QStringLiteral("add-station"), Admin, QStringLiteral("A")},
+         1,
          QStringLiteral("run nivara-central migrate first")},
     };
     for (const Case &c : cases) {
