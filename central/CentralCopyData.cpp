@@ -74,6 +74,11 @@ void TCentralCopyData::Text(const QString &Value)
     Bytes(Value.toUtf8());
 }
 
+void TCentralCopyData::Uuid(const QUuid &Value)
+{
+    Bytes(Value.toRfc4122());
+}
+
 void TCentralCopyData::Timestamp(const QDateTime &Value)
 {
     Int8((Value.toMSecsSinceEpoch() - kPostgresEpochMs) * 1000);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,7 @@ public:
     void Int8(qint64 Value);
     void Bytes(QByteArrayView Value); // bytea
     void Text(const QString &Value);  // text, in UTF-8 (the client encoding)
+    void Uuid(const QUuid &Value);
     // A timestamptz (the instant) and an interval of OffsetSeconds (its UTC offset).
     void Timestamp(const QDateTime &Value);
     void Interval(qint64 Seconds);

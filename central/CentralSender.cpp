@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,33 +26,56 @@ CREATE TEMP TABLE IF NOT EXISTS nivara_incoming_labels (
     content_hash bytea) ON COMMIT DELETE ROWS;
 )sql";
 
+// The station's own partition of results and the highest seq the server
+// holds for it, asked at the start of every batch.
+constexpr const char *kHeldSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
+SELECT me.id, s.results_partition::text,
+       greatest(coalesce((SELECT max(r.seq) FROM nivara.results r WHERE r.station = me.id), 0),
+                coalesce((SELECT max(l.seq) FROM nivara.label_events l WHERE l.station = me.id), 0))
+FROM me LEFT JOIN nivara.stations s ON s.id = me.id;
+)sql";
+
+// The columns of a result, in the order of the rows copied.
+constexpr const char *kResultColumns =
+    "seq, entered_at, entered_utc_offset, device_number, status, group_number, value_count, value_bytes, "
+    "value_numbers, value_decoded, journal_texts, raw_reply, journal_file, journal_row, content_hash";
+
 // A seq is one identity across results and labels: neither insert takes a
-// seq the other table holds. Then the seqs whose content the server does
-// not hold as sent, and the commit, all in one round trip.
-constexpr const char *kStoreSql = R"sql(
+// seq the other table holds (the labels' insert sees the results just
+// added). Every lookup goes by the primary key, one per row of the batch,
+// so that a batch costs the same however much the server holds already.
+constexpr const char *kInsertSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
 INSERT INTO nivara.results (station, seq, entered_at, entered_utc_offset, device_number, status, group_number,
                             value_count, value_bytes, value_numbers, value_decoded, journal_texts, raw_reply,
                             journal_file, journal_row, content_hash)
 SELECT me.id, i.seq, i.entered_at, i.entered_utc_offset, i.device_number, i.status, i.group_number,
        i.value_count, i.value_bytes, i.value_numbers, i.value_decoded, i.journal_texts, i.raw_reply,
        i.journal_file, i.journal_row, i.content_hash
-FROM pg_temp.nivara_incoming_results i, (SELECT nivara.current_station() AS id) me
-WHERE NOT EXISTS (SELECT FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq)
+FROM pg_temp.nivara_incoming_results i, me
+WHERE (SELECT true FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq) IS NULL
 ON CONFLICT (station, seq) DO NOTHING;
+WITH me AS (SELECT nivara.current_station() AS id)
 INSERT INTO nivara.label_events (station, seq, result_seq, label, typed_at, typed_utc_offset, content_hash)
 SELECT me.id, i.seq, i.result_seq, i.label, i.typed_at, i.typed_utc_offset, i.content_hash
-FROM pg_temp.nivara_incoming_labels i, (SELECT nivara.current_station() AS id) me
-WHERE NOT EXISTS (SELECT FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq)
+FROM pg_temp.nivara_incoming_labels i, me
+WHERE (SELECT true FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq) IS NULL
 ON CONFLICT (station, seq) DO NOTHING;
-SELECT i.seq FROM pg_temp.nivara_incoming_results i
-WHERE NOT EXISTS (SELECT FROM nivara.results r
-                  WHERE r.station = (SELECT nivara.current_station()) AND r.seq = i.seq
-                    AND r.content_hash = i.content_hash)
+)sql";
+
+// When not every record was added: the seqs whose content the server does
+// not hold as sent (another hash under them, or a record of the other
+// kind), and the commit.
+constexpr const char *kConflictsSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
+SELECT i.seq FROM pg_temp.nivara_incoming_results i, me
+WHERE (SELECT r.content_hash FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq)
+      IS DISTINCT FROM i.content_hash
 UNION ALL
-SELECT i.seq FROM pg_temp.nivara_incoming_labels i
-WHERE NOT EXISTS (SELECT FROM nivara.label_events l
-                  WHERE l.station = (SELECT nivara.current_station()) AND l.seq = i.seq
-                    AND l.content_hash = i.content_hash);
+SELECT i.seq FROM pg_temp.nivara_incoming_labels i, me
+WHERE (SELECT l.content_hash FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq)
+      IS DISTINCT FROM i.content_hash;
 COMMIT;
 )sql";
 
@@ -96,7 +121,8 @@ void CheckBatch(std::span<const TCentralResult> Results, std::span<const TCentra
     }
 }
 
-void AddResultRow(TCentralCopyData &Copy, const TCentralResult &Result)
+// A result's row; with its station first when it goes straight into the station's partition.
+void AddResultRow(TCentralCopyData &Copy, const TCentralResult &Result, const std::optional<QUuid> &Station)
 {
     std::array<QByteArray, kCentralMaxValues> bytes;
     std::array<std::optional<double>, kCentralMaxValues> numbers;
@@ -108,7 +134,9 @@ void AddResultRow(TCentralCopyData &Copy, const TCentralResult &Result)
         decoded[size_t(i)] = value.Decoded.has_value();
     }
     const size_t count = size_t(Result.ValueCount);
-    Copy.BeginRow(15);
+    Copy.BeginRow(Station ? 16 : 15);
+    if (Station)
+        Copy.Uuid(*Station);
     Copy.Int8(Result.Seq);
     Copy.Timestamp(Result.EnteredAt);
     Copy.Interval(Result.EnteredAt.offsetFromUtc());
@@ -137,25 +165,24 @@ void AddLabelRow(TCentralCopyData &Copy, const TCentralLabel &Label)
     Copy.Bytes(CentralContentHash(Label));
 }
 
-// Copies Records into Table, a piece at a time.
+// Copies Records with Copy (a COPY … FROM STDIN statement), a piece at a time.
 template <typename TRecord>
-void CopyRecords(TCentralConnection &Connection, const char *Table, std::span<const TRecord> Records,
-                 void (*AddRow)(TCentralCopyData &, const TRecord &))
+void CopyRecords(TCentralConnection &Connection, const QString &Copy, std::span<const TRecord> Records,
+                 const std::function<void(TCentralCopyData &, const TRecord &)> &AddRow)
 {
     if (Records.empty())
         return;
     TCentralCopyData copy;
     size_t next = 0;
-    Connection.CopyIn(QStringLiteral("COPY pg_temp.%1 FROM STDIN (FORMAT binary)").arg(QLatin1String(Table)),
-                      [&](QByteArray &Chunk) {
-                          while (next < Records.size() && copy.Data().size() < kCopyChunk)
-                              AddRow(copy, Records[next++]);
-                          if (next == Records.size())
-                              copy.End();
-                          Chunk.swap(copy.Data());
-                          copy.Data().clear();
-                          return next < Records.size();
-                      });
+    Connection.CopyIn(Copy, [&](QByteArray &Chunk) {
+        while (next < Records.size() && copy.Data().size() < kCopyChunk)
+            AddRow(copy, Records[next++]);
+        if (next == Records.size())
+            copy.End();
+        Chunk.swap(copy.Data());
+        copy.Data().clear();
+        return next < Records.size();
+    });
 }
 
 } // namespace
@@ -166,22 +193,66 @@ TCentralBatchOutcome TCentralSender::SendBatch(std::span<const TCentralResult> R
                                                std::span<const TCentralLabel> Labels)
 {
     CheckBatch(Results, Labels);
-    TCentralBatchOutcome outcome;
     if (Results.empty() && Labels.empty())
-        return outcome;
+        return {};
+    try {
+        return Send(Results, Labels, true);
+    } catch (const ECentral &error) {
+        // Another sender of this station added some of these meanwhile: the
+        // batch goes again the way that sorts out what the server holds.
+        if (error.SqlState() != QLatin1String("23505"))
+            throw;
+    }
+    return Send(Results, Labels, false);
+}
+
+TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Results,
+                                          std::span<const TCentralLabel> Labels, bool MayCopyStraight)
+{
     std::set<qint64> conflicting;
     try {
-        FConnection.ExecScript(QStringLiteral("BEGIN;") + QString::fromUtf8(kStagingSql));
-        CopyRecords<TCentralResult>(FConnection, "nivara_incoming_results", Results, AddResultRow);
-        CopyRecords<TCentralLabel>(FConnection, "nivara_incoming_labels", Labels, AddLabelRow);
-        const std::vector<TCentralRows> answers = FConnection.ExecScript(QString::fromUtf8(kStoreSql));
-        const TCentralRows &different = answers.at(2);
-        for (int row = 0; row < different.Count(); ++row)
-            conflicting.insert(different.Int(row, 0));
+        const std::vector<TCentralRows> answers = FConnection.ExecScript(
+            QStringLiteral("BEGIN;") + QString::fromUtf8(kStagingSql) + QString::fromUtf8(kHeldSql));
+        const TCentralRows &held = answers.back();
+        // Results newer than anything the server holds for the station (a
+        // station catching up) cannot meet a record of its own: they go
+        // straight into its partition, which COPY fills many rows at a time.
+        const bool straight = MayCopyStraight && !Results.empty() && !held.IsNull(0, 1) &&
+                              std::all_of(Results.begin(), Results.end(),
+                                          [&](const TCentralResult &r) { return r.Seq > held.Int(0, 2); });
+        if (straight) {
+            const QUuid station = QUuid::fromString(held.Text(0, 0));
+            CopyRecords<TCentralResult>(FConnection,
+                                        QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
+                                            .arg(held.Text(0, 1), QLatin1String(kResultColumns)),
+                                        Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) {
+                                            AddResultRow(Copy, Result, station);
+                                        });
+        } else {
+            CopyRecords<TCentralResult>(
+                FConnection,
+                QStringLiteral("COPY pg_temp.nivara_incoming_results (%1) FROM STDIN (FORMAT binary)")
+                    .arg(QLatin1String(kResultColumns)),
+                Results,
+                [](TCentralCopyData &Copy, const TCentralResult &Result) { AddResultRow(Copy, Result, std::nullopt); });
+        }
+        CopyRecords<TCentralLabel>(FConnection,
+                                   QStringLiteral("COPY pg_temp.nivara_incoming_labels FROM STDIN (FORMAT binary)"),
+                                   Labels, AddLabelRow);
+        const std::vector<TCentralRows> added = FConnection.ExecScript(QString::fromUtf8(kInsertSql));
+        const qint64 stagedResults = straight ? 0 : qint64(Results.size());
+        if (added.at(0).Affected() == stagedResults && added.at(1).Affected() == qint64(Labels.size())) {
+            FConnection.Exec(QStringLiteral("COMMIT"));
+        } else {
+            const TCentralRows different = FConnection.ExecScript(QString::fromUtf8(kConflictsSql)).at(0);
+            for (int row = 0; row < different.Count(); ++row)
+                conflicting.insert(different.Int(row, 0));
+        }
     } catch (const ECentral &) {
         RollBack(FConnection);
         throw;
     }
+    TCentralBatchOutcome outcome;
     for (const TCentralResult &result : Results)
         (conflicting.count(result.Seq) ? outcome.Conflicting : outcome.Confirmed).push_back(result.Seq);
     for (const TCentralLabel &label : Labels)

@@ -47,5 +47,8 @@ public:
     qint64 MaxSeq();
 
 private:
+    TCentralBatchOutcome Send(std::span<const TCentralResult> Results, std::span<const TCentralLabel> Labels,
+                              bool MayCopyStraight);
+
     TCentralConnection &FConnection;
 };

@@ -30,7 +30,11 @@
 --                   the analyzer's reply (raw_reply), the journal file and
 --                   row, and content_hash: SHA-256 over the content, made by
 --                   the station, so that the same identity sent with another
---                   content is told apart.
+--                   content is told apart. Partitioned by station: each
+--                   station's rows are a table of its own (its name in
+--                   stations.results_partition), into which the station may
+--                   COPY new rows straight (the partition's bound keeps them
+--                   its own) and which only it and the readers may read.
 --   label_events    a sample label typed into a result's row (result_seq),
 --                   with typed_at and typed_utc_offset; the newest by
 --                   typed_at, then seq, is the result's label.
@@ -60,6 +64,7 @@ CREATE TABLE nivara.stations (
     id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
     name text NOT NULL UNIQUE CHECK (name <> '' AND name !~ '[[:cntrl:]]'),
     login_role name NOT NULL UNIQUE,
+    results_partition regclass,
     created_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -82,7 +87,7 @@ CREATE TABLE nivara.results (
     journal_row integer NOT NULL,
     content_hash bytea NOT NULL CHECK (length(content_hash) = 32),
     PRIMARY KEY (station, seq)
-);
+) PARTITION BY LIST (station);
 CREATE INDEX results_entered_at ON nivara.results (entered_at);
 
 CREATE TABLE nivara.label_events (
@@ -141,9 +146,10 @@ GRANT INSERT (station, seq, result_seq, label, typed_at, typed_utc_offset, conte
     ON nivara.label_events TO nivara_station;
 GRANT SELECT ON ALL TABLES IN SCHEMA nivara TO nivara_reader;
 
--- A station: its row and its own login role in the group nivara_station,
--- with the password the caller hands over already as the server keeps it (a
--- SCRAM verifier), so that the password itself never reaches the server.
+-- A station: its row, its own login role in the group nivara_station, with
+-- the password the caller hands over already as the server keeps it (a
+-- SCRAM verifier), so that the password itself never reaches the server,
+-- and its partition of results.
 CREATE FUNCTION nivara.add_station(station_name text, password_verifier text)
     RETURNS TABLE (new_station uuid, new_role name)
     LANGUAGE plpgsql
@@ -152,9 +158,18 @@ CREATE FUNCTION nivara.add_station(station_name text, password_verifier text)
     DECLARE
         station_id uuid := gen_random_uuid();
         role_name name := 'nivara_' || replace(station_id::text, '-', '');
+        partition_name name := 'results_' || replace(station_id::text, '-', '');
     BEGIN
         EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE nivara_station', role_name, password_verifier);
-        INSERT INTO nivara.stations (id, name, login_role) VALUES (station_id, station_name, role_name);
+        EXECUTE format('CREATE TABLE nivara.%I PARTITION OF nivara.results FOR VALUES IN (%L)',
+                       partition_name, station_id);
+        EXECUTE format('GRANT SELECT ON nivara.%I TO %I, nivara_reader', partition_name, role_name);
+        EXECUTE format('GRANT INSERT (station, seq, entered_at, entered_utc_offset, device_number, status, '
+                       'group_number, value_count, value_bytes, value_numbers, value_decoded, journal_texts, '
+                       'raw_reply, journal_file, journal_row, content_hash) ON nivara.%I TO %I',
+                       partition_name, role_name);
+        INSERT INTO nivara.stations (id, name, login_role, results_partition)
+        VALUES (station_id, station_name, role_name, format('nivara.%I', partition_name)::regclass);
         RETURN QUERY SELECT station_id, role_name;
     END
     $$;

@@ -52,11 +52,19 @@ TEST_F(TCentralSecurityTest, AStationAddsAndReadsItsOwnRowsAndNothingElse)
 {
     TCentralConnection a = Connect(A);
     const QString bId = B.Station.Id.toString(QUuid::WithoutBraces);
-    const QString insertAs = QStringLiteral(
-        "INSERT INTO nivara.results (station, seq, entered_at, entered_utc_offset, device_number, status, "
+    // Each station's results are a partition of its own.
+    const auto partition = [&](const TCentralStationAccount &Station) {
+        return Admin
+            .Exec(QStringLiteral("SELECT results_partition::text FROM nivara.stations WHERE id = $1::uuid"),
+                  {Station.Station.Id.toString(QUuid::WithoutBraces)})
+            .Text(0, 0);
+    };
+    const QString insertInto = QStringLiteral(
+        "INSERT INTO %1 (station, seq, entered_at, entered_utc_offset, device_number, status, "
         "group_number, value_count, value_bytes, value_numbers, value_decoded, journal_texts, raw_reply, "
         "journal_file, journal_row, content_hash) VALUES ($1::uuid, 50, now(), '0', 1, 0, 1, 0, '{}', '{}', '{}', "
         "'{}', '', '', 1, sha256(''))");
+    const QString insertAs = insertInto.arg(QStringLiteral("nivara.results"));
     struct Case {
         const char *What;
         QString Sql;
@@ -65,6 +73,16 @@ TEST_F(TCentralSecurityTest, AStationAddsAndReadsItsOwnRowsAndNothingElse)
     };
     const Case cases[] = {
         {"writes as another station", insertAs, {bId}, kDenied},
+        {"writes into another station's partition", insertInto.arg(partition(B)), {bId}, kDenied},
+        {"writes another station's row into its own partition",
+         insertInto.arg(partition(A)),
+         {bId},
+         QStringLiteral("23514")}, // check_violation: the partition's bound
+        {"reads another station's partition", QStringLiteral("SELECT count(*) FROM %1").arg(partition(B)), {}, kDenied},
+        {"reads its own partition",
+         QStringLiteral("SELECT count(*) FROM %1").arg(partition(A)),
+         {},
+         QStringLiteral("ok:1")},
         {"writes a label as another station",
          QStringLiteral("INSERT INTO nivara.label_events (station, seq, result_seq, label, typed_at, typed_utc_offset, "
                         "content_hash) VALUES ($1::uuid, 51, 1, 'x', now(), '0', sha256(''))"),
@@ -87,6 +105,8 @@ TEST_F(TCentralSecurityTest, AStationAddsAndReadsItsOwnRowsAndNothingElse)
          QStringLiteral("ok:A")},
         {"reads a view", QStringLiteral("SELECT count(*) FROM nivara.station_results"), {}, kDenied},
         {"updates its own", QStringLiteral("UPDATE nivara.results SET journal_row = 9"), {}, kDenied},
+        {"updates its own partition", QStringLiteral("UPDATE %1 SET journal_row = 9").arg(partition(A)), {}, kDenied},
+        {"deletes from its own partition", QStringLiteral("DELETE FROM %1").arg(partition(A)), {}, kDenied},
         {"deletes its own", QStringLiteral("DELETE FROM nivara.label_events"), {}, kDenied},
         {"truncates", QStringLiteral("TRUNCATE nivara.results"), {}, kDenied},
         {"adds a station", QStringLiteral("SELECT nivara.add_station('C', 'x')"), {}, kDenied},

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -50,71 +52,84 @@ TEST_F(TCentralSenderTest, WhatIsSentIsStoredAsItWasSent)
     noHash.ContentHash.clear();
     const TCentralLabel label = SampleLabel(10, 7, QStringLiteral("Иванов «Луг» 'x' \\ {a,b}"), 90);
 
-    TCentralSender sender(Station);
     const std::vector<TCentralResult> results = {full, fourValues, noHash};
-    const TCentralBatchOutcome outcome = sender.SendBatch(results, std::vector{label});
-    EXPECT_EQ(outcome.Confirmed, Seqs({7, 8, 9, 10}));
-    EXPECT_EQ(outcome.Conflicting, Seqs({}));
 
-    for (const TCentralResult &sent : results) {
-        const TCentralRows row = Admin.Exec(
-            QStringLiteral("SELECT s.name, (extract(epoch FROM r.entered_at) * 1000)::bigint, "
-                           "       extract(epoch FROM r.entered_utc_offset)::integer, "
-                           "       (r.entered_at AT TIME ZONE r.entered_utc_offset)::text, r.device_number, r.status, "
-                           "       r.group_number, r.value_count, r.raw_reply, r.journal_file, r.journal_row, "
-                           "       r.content_hash, r.received_at <= now() "
-                           "FROM nivara.results r JOIN nivara.stations s ON s.id = r.station WHERE r.seq = $1::bigint"),
-            {sent.Seq});
-        ASSERT_EQ(row.Count(), 1) << sent.Seq;
-        EXPECT_EQ(row.Text(0, 0), Account.Station.Name);
-        EXPECT_EQ(row.Int(0, 1), sent.EnteredAt.toMSecsSinceEpoch());
-        EXPECT_EQ(row.Int(0, 2), 3 * 3600);
-        EXPECT_EQ(row.Text(0, 3), sent.EnteredAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        EXPECT_EQ(row.Int(0, 4), sent.DevNumber);
-        EXPECT_EQ(row.Int(0, 5), sent.Status);
-        EXPECT_EQ(row.Int(0, 6), sent.GroupNumber);
-        EXPECT_EQ(row.Int(0, 7), sent.ValueCount);
-        EXPECT_EQ(row.Bytes(0, 8), sent.RawReply);
-        EXPECT_EQ(row.Text(0, 9), sent.JournalFileName);
-        EXPECT_EQ(row.Int(0, 10), sent.JournalRow);
-        EXPECT_EQ(row.Bytes(0, 11), CentralContentHash(sent));
-        EXPECT_TRUE(row.Bool(0, 12));
+    // Both ways into the server: straight into the station's partition (a
+    // batch newer than all the server holds), and through the staging table
+    // (a station that has sent a higher seq already).
+    TCentralStationAccount older = AddStation(QStringLiteral("Юг"));
+    TCentralConnection olderConnection = Connect(older);
+    TCentralSender(olderConnection).SendBatch({}, std::vector{SampleLabel(20, 1, QStringLiteral("раньше"))});
+    for (const auto &[account, connection] : {std::pair{&Account, &Station}, std::pair{&older, &olderConnection}}) {
+        SCOPED_TRACE(account->Station.Name.toStdString());
+        const QString station = account->Station.Id.toString(QUuid::WithoutBraces);
+        const TCentralBatchOutcome outcome = TCentralSender(*connection).SendBatch(results, std::vector{label});
+        EXPECT_EQ(outcome.Confirmed, Seqs({7, 8, 9, 10}));
+        EXPECT_EQ(outcome.Conflicting, Seqs({}));
 
-        const TCentralRows values = Admin.Exec(
-            QStringLiteral("SELECT b, n::text, d FROM nivara.results r, "
-                           "unnest(r.value_bytes, r.value_numbers, r.value_decoded) WITH ORDINALITY u(b, n, d, i) "
-                           "WHERE r.seq = $1::bigint ORDER BY i"),
-            {sent.Seq});
-        ASSERT_EQ(values.Count(), sent.ValueCount);
-        for (int i = 0; i < sent.ValueCount; ++i) {
-            const TCentralValue &value = sent.Values[size_t(i)];
-            EXPECT_EQ(values.Bytes(i, 0), QByteArray(reinterpret_cast<const char *>(value.Raw.data()), 8)) << i;
-            EXPECT_EQ(values.IsNull(i, 1), !value.Decoded) << i;
-            if (value.Decoded) {
-                EXPECT_EQ(values.Text(i, 1).toDouble(), *value.Decoded) << i;
+        for (const TCentralResult &sent : results) {
+            const TCentralRows row = Admin.Exec(
+                QStringLiteral(
+                    "SELECT s.name, (extract(epoch FROM r.entered_at) * 1000)::bigint, "
+                    "       extract(epoch FROM r.entered_utc_offset)::integer, "
+                    "       (r.entered_at AT TIME ZONE r.entered_utc_offset)::text, r.device_number, r.status, "
+                    "       r.group_number, r.value_count, r.raw_reply, r.journal_file, r.journal_row, "
+                    "       r.content_hash, r.received_at <= now() "
+                    "FROM nivara.results r JOIN nivara.stations s ON s.id = r.station "
+                    "WHERE r.seq = $1::bigint AND r.station = $2::uuid"),
+                {sent.Seq, station});
+            ASSERT_EQ(row.Count(), 1) << sent.Seq;
+            EXPECT_EQ(row.Text(0, 0), account->Station.Name);
+            EXPECT_EQ(row.Int(0, 1), sent.EnteredAt.toMSecsSinceEpoch());
+            EXPECT_EQ(row.Int(0, 2), 3 * 3600);
+            EXPECT_EQ(row.Text(0, 3), sent.EnteredAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            EXPECT_EQ(row.Int(0, 4), sent.DevNumber);
+            EXPECT_EQ(row.Int(0, 5), sent.Status);
+            EXPECT_EQ(row.Int(0, 6), sent.GroupNumber);
+            EXPECT_EQ(row.Int(0, 7), sent.ValueCount);
+            EXPECT_EQ(row.Bytes(0, 8), sent.RawReply);
+            EXPECT_EQ(row.Text(0, 9), sent.JournalFileName);
+            EXPECT_EQ(row.Int(0, 10), sent.JournalRow);
+            EXPECT_EQ(row.Bytes(0, 11), CentralContentHash(sent));
+            EXPECT_TRUE(row.Bool(0, 12));
+
+            const TCentralRows values = Admin.Exec(
+                QStringLiteral("SELECT b, n::text, d FROM nivara.results r, "
+                               "unnest(r.value_bytes, r.value_numbers, r.value_decoded) WITH ORDINALITY u(b, n, d, i) "
+                               "WHERE r.seq = $1::bigint AND r.station = $2::uuid ORDER BY i"),
+                {sent.Seq, station});
+            ASSERT_EQ(values.Count(), sent.ValueCount);
+            for (int i = 0; i < sent.ValueCount; ++i) {
+                const TCentralValue &value = sent.Values[size_t(i)];
+                EXPECT_EQ(values.Bytes(i, 0), QByteArray(reinterpret_cast<const char *>(value.Raw.data()), 8)) << i;
+                EXPECT_EQ(values.IsNull(i, 1), !value.Decoded) << i;
+                if (value.Decoded) {
+                    EXPECT_EQ(values.Text(i, 1).toDouble(), *value.Decoded) << i;
+                }
+                EXPECT_EQ(values.Bool(i, 2), value.Decoded.has_value()) << i;
             }
-            EXPECT_EQ(values.Bool(i, 2), value.Decoded.has_value()) << i;
+            const TCentralRows texts = Admin.Exec(
+                QStringLiteral("SELECT t FROM nivara.results r, unnest(r.journal_texts) WITH ORDINALITY u(t, i) "
+                               "WHERE r.seq = $1::bigint AND r.station = $2::uuid ORDER BY i"),
+                {sent.Seq, station});
+            QStringList stored;
+            for (int i = 0; i < texts.Count(); ++i)
+                stored << texts.Text(i, 0);
+            EXPECT_EQ(stored, sent.JournalTexts);
         }
-        const TCentralRows texts =
-            Admin.Exec(QStringLiteral("SELECT t FROM nivara.results r, unnest(r.journal_texts) WITH ORDINALITY u(t, i) "
-                                      "WHERE r.seq = $1::bigint ORDER BY i"),
-                       {sent.Seq});
-        QStringList stored;
-        for (int i = 0; i < texts.Count(); ++i)
-            stored << texts.Text(i, 0);
-        EXPECT_EQ(stored, sent.JournalTexts);
-    }
 
-    const TCentralRows labelRow =
-        Admin.Exec(QStringLiteral("SELECT result_seq, label, (extract(epoch FROM typed_at) * 1000)::bigint, "
-                                  "       extract(epoch FROM typed_utc_offset)::integer, content_hash "
-                                  "FROM nivara.label_events WHERE seq = 10"));
-    ASSERT_EQ(labelRow.Count(), 1);
-    EXPECT_EQ(labelRow.Int(0, 0), 7);
-    EXPECT_EQ(labelRow.Text(0, 1), label.Label);
-    EXPECT_EQ(labelRow.Int(0, 2), label.TypedAt.toMSecsSinceEpoch());
-    EXPECT_EQ(labelRow.Int(0, 3), 3 * 3600);
-    EXPECT_EQ(labelRow.Bytes(0, 4), CentralContentHash(label));
+        const TCentralRows labelRow =
+            Admin.Exec(QStringLiteral("SELECT result_seq, label, (extract(epoch FROM typed_at) * 1000)::bigint, "
+                                      "       extract(epoch FROM typed_utc_offset)::integer, content_hash "
+                                      "FROM nivara.label_events WHERE seq = 10 AND station = $1::uuid"),
+                       {station});
+        ASSERT_EQ(labelRow.Count(), 1);
+        EXPECT_EQ(labelRow.Int(0, 0), 7);
+        EXPECT_EQ(labelRow.Text(0, 1), label.Label);
+        EXPECT_EQ(labelRow.Int(0, 2), label.TypedAt.toMSecsSinceEpoch());
+        EXPECT_EQ(labelRow.Int(0, 3), 3 * 3600);
+        EXPECT_EQ(labelRow.Bytes(0, 4), CentralContentHash(label));
+    }
 }
 
 TEST_F(TCentralSenderTest, ABatchSentAgainChangesNothing)
@@ -191,6 +206,44 @@ TEST_F(TCentralSenderTest, AnIdentityHeldWithOtherContentIsReportedAndKept)
               QStringLiteral("A"));
     EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT count(*) FROM nivara.results WHERE seq = 3")).Int(0, 0), 0);
     EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT count(*) FROM nivara.label_events WHERE seq = 2")).Int(0, 0), 0);
+}
+
+TEST_F(TCentralSenderTest, AnotherConnectionOfTheStationAddingASeqMeanwhileIsSortedOut)
+{
+    TCentralSender sender(Station);
+    sender.SendBatch(std::vector{SampleResult(1)}, {});
+    // A second connection of the station (a second program) has seq 3, with
+    // other content, not committed yet.
+    TCentralConnection other = Connect(Account);
+    other.Exec(QStringLiteral("BEGIN"));
+    other.Exec(QStringLiteral(
+        "INSERT INTO nivara.results (station, seq, entered_at, entered_utc_offset, device_number, status, "
+        "group_number, value_count, value_bytes, value_numbers, value_decoded, journal_texts, raw_reply, "
+        "journal_file, journal_row, content_hash) VALUES (nivara.current_station(), 3, now(), '0', 1, 0, 1, 0, "
+        "'{}', '{}', '{}', '{}', '', '', 1, sha256('other'))"));
+
+    TCentralBatchOutcome outcome;
+    QString failure;
+    std::thread sending([&] {
+        try {
+            outcome = sender.SendBatch(std::vector{SampleResult(2), SampleResult(3), SampleResult(4)}, {});
+        } catch (const ECentral &error) {
+            failure = error.Message();
+        }
+    });
+    // The batch waits for the other's seq 3, which it could not see.
+    bool waited = false;
+    for (int i = 0; i < 3000 && !waited; ++i) {
+        waited = Admin.Exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")).Int(0, 0) > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    other.Exec(QStringLiteral("COMMIT"));
+    sending.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(outcome.Confirmed, Seqs({2, 4}));
+    EXPECT_EQ(outcome.Conflicting, Seqs({3}));
+    EXPECT_EQ(Count("results"), 4);
 }
 
 TEST_F(TCentralSenderTest, TheStationLearnsWhatTheServerHoldsOfItsOwn)
