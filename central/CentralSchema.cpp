@@ -18,6 +18,7 @@ void Unlock(TCentralConnection &Connection)
 {
     try {
         Connection.Exec(QStringLiteral("SELECT pg_advisory_unlock($1::bigint)"), {kMigrationLock});
+        Connection.Exec(QStringLiteral("RESET statement_timeout"));
     } catch (const ECentral &) {
         // The connection is gone; so is its lock.
     }
@@ -43,6 +44,9 @@ int MigrateCentralSchema(TCentralConnection &Connection, int UpTo,
     // then starts after the lock is won, and so sees what another program
     // committed meanwhile (a lock taken inside a transaction would leave
     // that transaction with the catalog as it knew it before).
+    // A migration may take long on a large database, and so may waiting
+    // for another program's: the link's time limit is not for them.
+    Connection.Exec(QStringLiteral("SET statement_timeout = 0"));
     Connection.Exec(QStringLiteral("SELECT pg_advisory_lock($1::bigint)"), {kMigrationLock});
     try {
         int version = CentralSchemaVersion(Connection);

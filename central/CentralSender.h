@@ -34,6 +34,13 @@ public:
     // sender is used (a connection opened again is fine).
     explicit TCentralSender(TCentralConnection &Connection);
 
+    // A batch is a few statements, each bound by the link's statement time
+    // limit (30 s unless the connection string says otherwise): a batch should
+    // be what the link carries in a few seconds (a thousand results are some
+    // 0.6 MB). Results newer than all the server holds for the station go
+    // straight into its partition (COPY), the fastest way in; others through
+    // a staging table, checked row by row against what the server holds.
+    //
     // Throws std::invalid_argument, before anything is sent, for a record the
     // server would refuse: a seq below 1 or twice in the batch, a value count
     // beyond 12, a time that is not valid. A result without its content hash
