@@ -217,9 +217,10 @@ TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Result
         // Results newer than anything the server holds for the station (a
         // station catching up) cannot meet a record of its own: they go
         // straight into its partition, which COPY fills many rows at a time.
-        const bool straight = MayCopyStraight && !Results.empty() && !held.IsNull(0, 1) &&
-                              std::all_of(Results.begin(), Results.end(),
-                                          [&](const TCentralResult &r) { return r.Seq > held.Int(0, 2); });
+        const qint64 heldUpTo = held.Int(0, 2);
+        const bool straight =
+            MayCopyStraight && !Results.empty() && !held.IsNull(0, 1) &&
+            std::all_of(Results.begin(), Results.end(), [&](const TCentralResult &r) { return r.Seq > heldUpTo; });
         if (straight) {
             const QUuid station = QUuid::fromString(held.Text(0, 0));
             CopyRecords<TCentralResult>(FConnection,
