@@ -779,4 +779,33 @@ QString sOutboxCaption()
     return QStringLiteral("Архив результатов");
 }
 
+QString sCentralWorks()
+{
+    return QStringLiteral("Связь с центральной базой в порядке: станция «%1».");
+}
+QString sCentralProblem(TCentralProblem Problem)
+{
+    switch (Problem) {
+    case TCentralProblem::None: return QStringLiteral("Связь с центральной базой в порядке.");
+    case TCentralProblem::ServerUnreachable:
+        return QStringLiteral("Сервер центральной базы не отвечает. Проверьте адрес сервера в настройках, сеть "
+                              "и работает ли сервер.");
+    case TCentralProblem::WrongPassword:
+        return QStringLiteral("Сервер центральной базы не принял пароль станции. Проверьте строку станции в файле "
+                              "паролей (pgpass) или попросите администратора выдать новую.");
+    case TCentralProblem::CertificateNotTrusted:
+        return QStringLiteral("Защищённое соединение с сервером центральной базы не установлено: его сертификат "
+                              "не заслуживает доверия или сервер не поддерживает TLS. Проверьте сертификат центра "
+                              "сертификации и имя сервера в настройках.");
+    case TCentralProblem::SchemaTooOld:
+        return QStringLiteral("Центральная база устарела для этой версии программы. Администратору нужно обновить "
+                              "её командой «nivara-central migrate».");
+    case TCentralProblem::RoleNotAllowed:
+        return QStringLiteral("Пользователь, указанный в настройках, не является станцией центральной базы. "
+                              "Проверьте настройки или попросите администратора добавить станцию.");
+    case TCentralProblem::Other: break;
+    }
+    return QStringLiteral("Ошибка центральной базы.");
+}
+
 } // namespace ProgramTexts

@@ -10,6 +10,7 @@
 // (QtTranslations), and the captions "Confirm" of the question at New and
 // "OK" of the About window.
 
+#include "central/CentralProblem.h"
 #include "journal/JournalTexts.h"
 
 #include <QString>
@@ -243,5 +244,10 @@ QString sOutboxNotSetAside();
 QString sOutboxDatabaseError();
 QString sOutboxNotSecured();
 QString sOutboxCaption();
+// The central database: all is well (%1 the station's name, as the server
+// knows it), or what is wrong and what to do about it; the server's own
+// message goes below.
+QString sCentralWorks();
+QString sCentralProblem(TCentralProblem Problem);
 
 } // namespace ProgramTexts
