@@ -808,4 +808,91 @@ QString sCentralProblem(TCentralProblem Problem)
     return QStringLiteral("Ошибка центральной базы.");
 }
 
+QString sCentralOff()
+{
+    return QStringLiteral("База: не подключена");
+}
+
+QString sCentralConnecting()
+{
+    return QStringLiteral("База: подключение…");
+}
+
+QString sCentralAllSent()
+{
+    return QStringLiteral("База: всё передано");
+}
+
+QString sCentralWaiting()
+{
+    return QStringLiteral("База: ждут передачи %1, самый ранний от %2");
+}
+
+QString sCentralNoLink()
+{
+    return QStringLiteral("База: нет связи");
+}
+
+QString sCentralLastConfirmed()
+{
+    return QStringLiteral("Последняя передача: %1");
+}
+
+QString sCentralOutboxProblem()
+{
+    return QStringLiteral("Архив результатов на этом компьютере недоступен для передачи.");
+}
+
+QString sCentralSettingsCaption()
+{
+    return QStringLiteral("Центральная база");
+}
+
+QString sCentralSettingsMenu()
+{
+    return QStringLiteral("Центральная база…");
+}
+
+QString sCentralStationLabel()
+{
+    return QStringLiteral("Станция:");
+}
+
+QString sCentralDatabaseLabel()
+{
+    return QStringLiteral("Подключение:");
+}
+
+QString sCentralDatabaseHint()
+{
+    return QStringLiteral(
+        "Строка подключения PostgreSQL, например host=db.example.ru dbname=nivara user=… sslmode=verify-full. Пароль "
+        "хранится в файле паролей (pgpass), не здесь. Пустая строка — передача выключена.");
+}
+
+QString sCentralCheck()
+{
+    return QStringLiteral("Проверить");
+}
+
+QString sCentralChecking()
+{
+    return QStringLiteral("Проверка…");
+}
+
+QString sCentralSchemaVersion()
+{
+    return QStringLiteral("Версия схемы базы: %1.");
+}
+
+QString sCentralOtherStationName()
+{
+    return QStringLiteral("В базе эта станция называется «%1», а в настройках — «%2».");
+}
+
+QString sCentralSettingsNotWritten()
+{
+    return QStringLiteral("Настройки связи с базой не записаны в %1: %2");
+}
+
 } // namespace ProgramTexts

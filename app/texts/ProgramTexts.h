@@ -250,4 +250,31 @@ QString sOutboxCaption();
 QString sCentralWorks();
 QString sCentralProblem(TCentralProblem Problem);
 
+// The link to the central database. The status bar's field: no database
+// in the settings, connecting, everything sent, records waiting (%1 how many,
+// %2 since when), no link; the hint's last confirmation (%1 when), and an
+// outbox the worker cannot read.
+QString sCentralOff();
+QString sCentralConnecting();
+QString sCentralAllSent();
+QString sCentralWaiting();
+QString sCentralNoLink();
+QString sCentralLastConfirmed();
+QString sCentralOutboxProblem();
+// The settings dialog: its caption, the Service menu's item, field labels,
+// the connection's hint, the check button, a check under way, the schema's
+// version (%1), a station named otherwise in the settings (%1 the server's
+// name, %2 the settings'), and a settings file that could not be written
+// (%1 the file, %2 the cause).
+QString sCentralSettingsCaption();
+QString sCentralSettingsMenu();
+QString sCentralStationLabel();
+QString sCentralDatabaseLabel();
+QString sCentralDatabaseHint();
+QString sCentralCheck();
+QString sCentralChecking();
+QString sCentralSchemaVersion();
+QString sCentralOtherStationName();
+QString sCentralSettingsNotWritten();
+
 } // namespace ProgramTexts

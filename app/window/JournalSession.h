@@ -72,6 +72,8 @@ public:
     // What start-up found of the outbox: a damaged one replaced, or one
     // that cannot be used, with what to tell the operator.
     const TOutboxOpening &OutboxOpening() const { return FOutboxOpening; }
+    // The journal's outbox, once start-up has opened it.
+    TJournalOutbox *Outbox() const { return FOutbox.get(); }
     // Results entered so far.
     int ResultsEntered() const { return FResultsEntered; }
 

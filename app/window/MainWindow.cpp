@@ -5,6 +5,7 @@
 #include "app/texts/ProgramTexts.h"
 #include "app/window/AboutForm.h"
 #include "app/window/AppError.h"
+#include "app/window/CentralLinkSetup.h"
 #include "app/window/CommandTexts.h"
 #include "app/window/GridLabelCompletion.h"
 #include "app/window/Icons.h"
@@ -225,11 +226,6 @@ const QString &TMainWindow::NormsFileName() const
     return FNorms->FileName();
 }
 
-int TMainWindow::ImageIndex(const QAction *Action)
-{
-    return ToolbarImageIndex(Action);
-}
-
 // ---- Start-up ---------------------------------------------------------------
 
 void TMainWindow::FormCreate()
@@ -267,6 +263,7 @@ void TMainWindow::RecoverOrStartJournalLog()
     // The poller goes on where it was.
     if (poll)
         FPolling->GoOnFrom(*poll);
+    StartCentralLink(this, statusBar(), ServiceMenu, FIniFileName, FSession.Outbox());
 }
 
 void TMainWindow::SetCaptions()

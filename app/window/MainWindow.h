@@ -15,6 +15,7 @@
 #include "app/settings/SettingsLocation.h"
 #include "app/window/CommandKeys.h"
 #include "app/window/FormDialogs.h"
+#include "app/window/Icons.h"
 #include "app/window/JournalSession.h"
 #include "app/window/PrintCommands.h"
 #include "journal/JournalDocument.h"
@@ -110,7 +111,7 @@ public:
     IFormDialogs &Dialogs() { return *FDialogs; }
     TJournalLog &JournalLog() { return FSession.Log(); }
     // The index into the toolbar images that an action shows.
-    static int ImageIndex(const QAction *Action);
+    static int ImageIndex(const QAction *Action) { return ToolbarImageIndex(Action); }
 
     // The end of the program on a termination signal or the desktop's
     // logout: the poller finishes its exchange and stops, the settings are
