@@ -3,6 +3,7 @@
 #include "storage/DurableFile.h"
 #include "storage/RegularFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QSysInfo>

@@ -47,8 +47,9 @@ TEST(CentralSettings, SettingKeepsEveryOtherLineAndTheFilesLineEnds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Old);
         const QByteArray written = WithCentralSettings(QByteArray(c.Old), settings);
-        if (c.New)
+        if (c.New) {
             EXPECT_EQ(written, QByteArray(c.New));
+        }
         EXPECT_EQ(ParseCentralSettings(written), settings);
         EXPECT_EQ(WithCentralSettings(written, settings), written) << "setting again changes nothing";
     }

@@ -41,6 +41,25 @@ bool WaitFor(const TForwarder &Forwarder, const std::function<bool(const TForwar
     return false;
 }
 
+// The central tests' sample result as the outbox takes it.
+TOutboxResult Sample(qint64 I)
+{
+    const TCentralResult c = SampleResult(I);
+    TOutboxResult r;
+    r.EnteredAt = c.EnteredAt;
+    r.DevNumber = c.DevNumber;
+    r.Status = c.Status;
+    r.GroupNumber = c.GroupNumber;
+    r.ValueCount = c.ValueCount;
+    for (int v = 0; v < c.ValueCount; ++v)
+        r.Values.push_back({c.Values[size_t(v)].Raw, c.Values[size_t(v)].Decoded});
+    r.JournalTexts = c.JournalTexts;
+    r.RawReply = c.RawReply;
+    r.JournalFileName = c.JournalFileName;
+    r.JournalRow = c.JournalRow;
+    return r;
+}
+
 bool AllSent(const TForwardingStatus &Status)
 {
     return Status.State == TState::AllSent;
@@ -81,7 +100,7 @@ TEST_F(ForwarderTest, EverythingReachesTheServerOnceThroughAKilledServer)
     TOutbox outbox(OutboxFile());
     ASSERT_NE(outbox.Open().State, TOutboxOpening::TState::Unavailable);
     for (int i = 1; i <= 20; ++i) {
-        const qint64 seq = outbox.AddResult(SampleResult(i));
+        const qint64 seq = outbox.AddResult(Sample(i));
         if (i % 3 == 0)
             outbox.AddLabel(seq, QStringLiteral("Поставщик %1").arg(i), QDateTime::currentDateTime());
     }
@@ -94,7 +113,7 @@ TEST_F(ForwarderTest, EverythingReachesTheServerOnceThroughAKilledServer)
 
     Server().Kill();
     for (int i = 21; i <= 30; ++i)
-        outbox.AddResult(SampleResult(i));
+        outbox.AddResult(Sample(i));
     forwarder.Wake();
     ASSERT_TRUE(WaitFor(forwarder, [](const TForwardingStatus &s) {
         return s.State == TState::Problem && s.Waiting == 10 && s.Oldest.isValid();
@@ -114,19 +133,19 @@ TEST_F(ForwarderTest, AStationThatLostItsOutboxAndItsClockIsNumberedAnewNotDropp
         TOutbox first(OutboxFile(), [&] { return clock; });
         first.Open();
         for (int i = 1; i <= 5; ++i)
-            first.AddResult(SampleResult(i));
+            first.AddResult(Sample(i));
         TForwarder forwarder(OutboxFile(), ConnInfo, Quick());
         forwarder.Start();
         ASSERT_TRUE(WaitFor(forwarder, AllSent));
     }
     // The outbox is gone and the clock stands where it stood: the new
     // outbox issues the very seqs the server holds, for other results.
-    for (const QString &suffix : {"", "-wal", "-shm"})
-        QFile::remove(OutboxFile() + suffix);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(OutboxFile() + QLatin1String(suffix));
     TOutbox second(OutboxFile(), [&] { return clock; });
     second.Open();
     for (int i = 6; i <= 10; ++i)
-        second.AddResult(SampleResult(i));
+        second.AddResult(Sample(i));
     TForwarder forwarder(OutboxFile(), ConnInfo, Quick());
     forwarder.Start();
     ASSERT_TRUE(WaitFor(forwarder, AllSent));
@@ -138,14 +157,19 @@ TEST_F(ForwarderTest, ClosingWaitsAtMostASecondForAServerThatHangs)
 {
     TOutbox outbox(OutboxFile());
     outbox.Open();
-    outbox.AddResult(SampleResult(1));
+    outbox.AddResult(Sample(1));
     // The administrator holds the table: the worker's insert waits on it.
     Admin.Exec(QStringLiteral("BEGIN"));
     Admin.Exec(QStringLiteral("LOCK TABLE nivara.results IN ACCESS EXCLUSIVE MODE"));
     auto forwarder = std::make_unique<TForwarder>(OutboxFile(), ConnInfo, Quick());
     forwarder->Start();
-    ASSERT_TRUE(WaitFor(*forwarder, [](const TForwardingStatus &s) { return s.State == TState::Sending; }));
-    std::this_thread::sleep_for(100ms);
+    // The worker waits on the lock (asking what the server holds, or adding).
+    TCentralConnection watcher(Server().SuperuserConnInfo(Database));
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (watcher.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"))
+                   .Int(0, 0) == 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
     const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(forwarder->Stop(1s)) << "the worker was inside its statement";
     forwarder.reset();
@@ -157,7 +181,7 @@ TEST_F(ForwarderTest, AWrongPasswordIsReportedAndRetried)
 {
     TOutbox outbox(OutboxFile());
     outbox.Open();
-    outbox.AddResult(SampleResult(1));
+    outbox.AddResult(Sample(1));
     TForwarder forwarder(OutboxFile(), WithPassword(Station.ConnInfo, QStringLiteral("wrong")), Quick());
     forwarder.Start();
     ASSERT_TRUE(WaitFor(forwarder, [](const TForwardingStatus &s) {

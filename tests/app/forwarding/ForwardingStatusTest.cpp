@@ -38,7 +38,7 @@ TEST(ForwardingView, SaysAtAGlanceWhatWaitsAndTurnsRedAfterHalfAnHour)
         bool Warning;
     } cases[] = {
         {{}, ProgramTexts::sCentralOff(), false},
-        {TForwardingStatus{TState::AllSent}, ProgramTexts::sCentralAllSent(), false},
+        {Waiting(0, 0, TState::AllSent), ProgramTexts::sCentralAllSent(), false},
         {Waiting(3, 5),
          ProgramTexts::sCentralWaiting().arg(3).arg(QLocale().toString(QTime(11, 55), QLocale::ShortFormat)), false},
         {Waiting(3, 30),
