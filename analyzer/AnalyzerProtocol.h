@@ -60,6 +60,15 @@ struct TDecodedReply {
     std::array<TReal6, kMaxValues> Values{}; // first ValueCount are the reply's
     // Set for a value whose field did not decode; its TReal6 is then six zero bytes.
     std::array<bool, kMaxValues> Malformed{};
+
+    // Malformed as bits: bit i for value i.
+    uint16_t MalformedBits() const
+    {
+        uint16_t bits = 0;
+        for (size_t i = 0; i < Malformed.size(); ++i)
+            bits |= uint16_t(Malformed[i] ? 1u << i : 0u);
+        return bits;
+    }
 };
 
 // Decodes the data part of a received reply with ValueCount values (status

@@ -570,6 +570,7 @@ void TPoller::DoPutResult()
         // Values beyond this reply's count keep what they held.
         for (int i = 0; i < Count; ++i)
             FMeasResult.Values[i] = Reply.Values[i];
+        FMeasResult.UndecodedValues = Reply.MalformedBits();
         FMeasResult.DevNumber = Pass.DevNumber;
         FMeasResult.ResultTime = Pass.LastTime;
         FMeasResult.ValueCount = uint8_t(Count);

@@ -35,8 +35,11 @@ struct TMeasResult {
     uint16_t Status = 0;    // status word; 0 for replies of fewer than 12 values
     uint8_t GroupNumber = 0;
     std::array<TReal6, AnalyzerProtocol::kMaxValues> Values{}; // first ValueCount belong to the result
-    double ResultTime = 0;   // when the reply was accepted: days since 1899-12-30, local time
-    uint8_t ValueCount = 0;  // 4, 6, 7 or 12; 0 before the first result
+    double ResultTime = 0;  // when the reply was accepted: days since 1899-12-30, local time
+    uint8_t ValueCount = 0; // 4, 6, 7 or 12; 0 before the first result
+    // Bit i set: Values[i] did not decode from the reply (it is zero). Set
+    // with each reply accepted, for its first ValueCount values.
+    uint16_t UndecodedValues = 0;
     bool AckPending = false; // accepted, not yet acknowledged by the analyzer
     // The last accepted reply is byte for byte the one accepted before it,
     // whose acknowledgement was never confirmed: the analyzer sent the same
@@ -44,6 +47,7 @@ struct TMeasResult {
     // acknowledged like any other, but it is no new result.
     bool Repeated = false;
 };
+static_assert(AnalyzerProtocol::kMaxValues <= 16, "UndecodedValues has a bit for each value");
 static_assert(std::is_trivially_copyable_v<TMeasResult> && std::is_standard_layout_v<TMeasResult>,
               "TMeasResult is copied whole as one value");
 

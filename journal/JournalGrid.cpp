@@ -125,6 +125,13 @@ void TJournalGrid::SetEditing(bool on)
                        : QAbstractItemView::NoEditTriggers);
 }
 
+void TJournalGrid::CommitEditor()
+{
+    for (QLineEdit *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible())
+            emit itemDelegate()->commitData(editor);
+}
+
 int TJournalGrid::ClientWidth() const
 {
     return viewport()->width();

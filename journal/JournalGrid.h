@@ -68,6 +68,10 @@ public:
     bool Editing() const { return FEditing; }
     // Whether the in-place editor is open on a cell.
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Hands what the open editor holds to the model and leaves it open: a
+    // command started from a button (which takes no focus) finds a label
+    // still being typed in the journal.
+    void CommitEditor();
 
     // Width of the cell area in pixels (inside the frame and scroll bars).
     int ClientWidth() const;

@@ -190,7 +190,7 @@ void TJournalLog::EnterResult(const QStringList &TextsFromColumn2, const TPollSn
 {
     const int row = FJournal.Model().EntryRow();
     // Into the journal first: a log that cannot be written costs no result.
-    FJournal.EnterResult(TextsFromColumn2, UndecodedColumns(Poll.LastReply, Poll.State.ValueCount));
+    FJournal.EnterResult(TextsFromColumn2, UndecodedColumns(Poll.State));
     TResultLogRecord record = TResultLogRecord::Result(row, TextsFromColumn2);
     record.Poll = FPoll = Poll;
     Append(record);

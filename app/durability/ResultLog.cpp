@@ -126,7 +126,8 @@ bool DecodePayload(const QByteArray &Payload, TResultLogRecord &Record)
 
 bool TPollSnapshot::operator==(const TPollSnapshot &Other) const
 {
-    // Field by field: the record's padding says nothing.
+    // Field by field: the record's padding says nothing. The values that did
+    // not decode follow from the reply, which the log keeps instead.
     const auto fields = [](const TMeasResult &s) {
         return std::tie(s.DevNumber, s.Status, s.GroupNumber, s.Values, s.ResultTime, s.ValueCount, s.AckPending,
                         s.Repeated);

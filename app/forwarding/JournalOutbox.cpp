@@ -48,6 +48,7 @@ void TJournalOutbox::EnterResult(int Row, const QStringList &TextsFromColumn2, c
                                  const QString &JournalFileName)
 {
     FOutbox.AddResult(OutboxResultOf(Poll.State, Poll.LastReply, TextsFromColumn2, JournalFileName, Row));
+    emit RecordAdded();
 }
 
 bool TJournalOutbox::Secure()
@@ -69,6 +70,8 @@ QStringList TJournalOutbox::RowTexts(const JournalModel &Model, int Row)
 void TJournalOutbox::LabelEdited(int Row)
 {
     const std::optional<qint64> result = FOutbox.FindResultSeq(RowTexts(FModel, Row));
-    if (result)
-        FOutbox.AddLabel(*result, FModel.Cell(JournalModel::LabelColumn, Row), NowWithOffset());
+    if (!result)
+        return;
+    FOutbox.AddLabel(*result, FModel.Cell(JournalModel::LabelColumn, Row), NowWithOffset());
+    emit RecordAdded();
 }

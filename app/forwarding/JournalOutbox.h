@@ -42,6 +42,11 @@ public:
     // A row's texts from column 2 on, as a result put them there.
     static QStringList RowTexts(const JournalModel &Model, int Row);
 
+signals:
+    // A result or a label went into the outbox (or waits to): something
+    // for the central database.
+    void RecordAdded();
+
 private:
     void LabelEdited(int Row);
 

@@ -110,25 +110,34 @@ QStringList ResultCellTexts(const TMeasResult &Result, const QLocale &Locale)
     return texts;
 }
 
+quint32 UndecodedColumns(const TMeasResult &Result)
+{
+    const int count = std::min<int>(Result.ValueCount, AnalyzerProtocol::kMaxValues);
+    const auto undecoded = [&Result](int Value) { return (Result.UndecodedValues >> Value) & 1u; };
+    constexpr int firstValueColumn = kFirstResultColumn + 3; // after date, time and group
+    quint32 columns = 0;
+    for (int i = 0; i < count; ++i)
+        if (undecoded(i))
+            columns |= 1u << (firstValueColumn + i);
+    // The freezing point's column shows the value before the last.
+    if (count > 7) {
+        columns &= ~(1u << kFreezingPointColumn);
+        if (undecoded(count - 2))
+            columns |= 1u << kFreezingPointColumn;
+    }
+    return columns;
+}
+
 quint32 UndecodedColumns(QByteArrayView Reply, int ValueCount)
 {
     const int length = AnalyzerProtocol::ReplyLengthForValueCount(ValueCount); // 0 for a count no reply has
     if (length == 0 || Reply.size() != length)
         return 0;
     const auto bytes = std::span(reinterpret_cast<const uint8_t *>(Reply.data()), size_t(Reply.size()));
-    const AnalyzerProtocol::TDecodedReply decoded = AnalyzerProtocol::DecodeReply(bytes, ValueCount);
-    constexpr int firstValueColumn = kFirstResultColumn + 3; // after date, time and group
-    quint32 columns = 0;
-    for (int i = 0; i < ValueCount; ++i)
-        if (decoded.Malformed[size_t(i)])
-            columns |= 1u << (firstValueColumn + i);
-    // The freezing point's column shows the value before the last.
-    if (ValueCount > 7) {
-        columns &= ~(1u << kFreezingPointColumn);
-        if (decoded.Malformed[size_t(ValueCount - 2)])
-            columns |= 1u << kFreezingPointColumn;
-    }
-    return columns;
+    TMeasResult result;
+    result.ValueCount = uint8_t(ValueCount);
+    result.UndecodedValues = AnalyzerProtocol::DecodeReply(bytes, ValueCount).MalformedBits();
+    return UndecodedColumns(result);
 }
 
 bool IsResultToEnter(const TMeasResult &Result)

@@ -33,9 +33,12 @@ QString LongTimeFormatWithoutZone(const QLocale &Locale);
 QStringList ResultCellTexts(const TMeasResult &Result, const QLocale &Locale);
 
 // The journal columns (bit c for column c) whose values did not decode in
-// the reply a result came in, as ResultCellTexts places them; such a value
-// is entered as zero, and the journal marks it. Reply is the accepted reply
-// whole (its length that of ValueCount values); 0 for anything else.
+// the reply a result came in (its UndecodedValues), as ResultCellTexts
+// places them; such a value is entered as zero, and the journal marks it.
+quint32 UndecodedColumns(const TMeasResult &Result);
+// The same for a result known by its reply alone (the result log keeps the
+// reply, not the mark): Reply is the accepted reply whole (its length that
+// of ValueCount values); 0 for anything else.
 quint32 UndecodedColumns(QByteArrayView Reply, int ValueCount);
 
 // Whether a handed-over record is a fresh result to enter: not the

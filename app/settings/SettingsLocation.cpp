@@ -86,3 +86,10 @@ TSettingsLocation PrepareSettingsLocation()
 {
     return PrepareSettingsLocation(SystemSettingsFolders());
 }
+
+QString EnterSettingsLocation(const TSettingsLocation &Location)
+{
+    if (!Location.JournalFolder.isEmpty())
+        QDir::setCurrent(Location.JournalFolder);
+    return Location.IniFileName;
+}

@@ -75,3 +75,9 @@ TSettingsLocation ChooseSettingsLocation(const TSettingsFolders &Folders, const 
 TSettingsLocation PrepareSettingsLocation();
 // The same with the folders given (tests).
 TSettingsLocation PrepareSettingsLocation(const TSettingsFolders &Folders);
+
+// Takes Location into use and returns its settings file: a journal named
+// without a folder (the first one, New's names, a name kept in the
+// settings) lands in its journal folder, not wherever the desktop started
+// the program.
+QString EnterSettingsLocation(const TSettingsLocation &Location);

@@ -779,4 +779,120 @@ QString sOutboxCaption()
     return QStringLiteral("Архив результатов");
 }
 
+QString sCentralWorks()
+{
+    return QStringLiteral("Связь с центральной базой в порядке: станция «%1».");
+}
+QString sCentralProblem(TCentralProblem Problem)
+{
+    switch (Problem) {
+    case TCentralProblem::None: return QStringLiteral("Связь с центральной базой в порядке.");
+    case TCentralProblem::ServerUnreachable:
+        return QStringLiteral("Сервер центральной базы не отвечает. Проверьте адрес сервера в настройках, сеть "
+                              "и работает ли сервер.");
+    case TCentralProblem::WrongPassword:
+        return QStringLiteral("Сервер центральной базы не принял пароль станции. Проверьте строку станции в файле "
+                              "паролей (pgpass) или попросите администратора выдать новую.");
+    case TCentralProblem::CertificateNotTrusted:
+        return QStringLiteral("Защищённое соединение с сервером центральной базы не установлено: его сертификат "
+                              "не заслуживает доверия или сервер не поддерживает TLS. Проверьте сертификат центра "
+                              "сертификации и имя сервера в настройках.");
+    case TCentralProblem::SchemaTooOld:
+        return QStringLiteral("Центральная база устарела для этой версии программы. Администратору нужно обновить "
+                              "её командой «nivara-central migrate».");
+    case TCentralProblem::RoleNotAllowed:
+        return QStringLiteral("Пользователь, указанный в настройках, не является станцией центральной базы. "
+                              "Проверьте настройки или попросите администратора добавить станцию.");
+    case TCentralProblem::Other: break;
+    }
+    return QStringLiteral("Ошибка центральной базы.");
+}
+
+QString sCentralOff()
+{
+    return QStringLiteral("База: не подключена");
+}
+
+QString sCentralConnecting()
+{
+    return QStringLiteral("База: подключение…");
+}
+
+QString sCentralAllSent()
+{
+    return QStringLiteral("База: всё передано");
+}
+
+QString sCentralWaiting()
+{
+    return QStringLiteral("База: ждут передачи %1, самый ранний от %2");
+}
+
+QString sCentralNoLink()
+{
+    return QStringLiteral("База: нет связи");
+}
+
+QString sCentralLastConfirmed()
+{
+    return QStringLiteral("Последняя передача: %1");
+}
+
+QString sCentralOutboxProblem()
+{
+    return QStringLiteral("Архив результатов на этом компьютере недоступен для передачи.");
+}
+
+QString sCentralSettingsCaption()
+{
+    return QStringLiteral("Центральная база");
+}
+
+QString sCentralSettingsMenu()
+{
+    return QStringLiteral("Центральная база…");
+}
+
+QString sCentralStationLabel()
+{
+    return QStringLiteral("Станция:");
+}
+
+QString sCentralDatabaseLabel()
+{
+    return QStringLiteral("Подключение:");
+}
+
+QString sCentralDatabaseHint()
+{
+    return QStringLiteral(
+        "Строка подключения PostgreSQL, например host=db.example.ru dbname=nivara user=… sslmode=verify-full. Пароль "
+        "хранится в файле паролей (pgpass), не здесь. Пустая строка — передача выключена.");
+}
+
+QString sCentralCheck()
+{
+    return QStringLiteral("Проверить");
+}
+
+QString sCentralChecking()
+{
+    return QStringLiteral("Проверка…");
+}
+
+QString sCentralSchemaVersion()
+{
+    return QStringLiteral("Версия схемы базы: %1.");
+}
+
+QString sCentralOtherStationName()
+{
+    return QStringLiteral("В базе эта станция называется «%1», а в настройках — «%2».");
+}
+
+QString sCentralSettingsNotWritten()
+{
+    return QStringLiteral("Настройки связи с базой не записаны в %1: %2");
+}
+
 } // namespace ProgramTexts

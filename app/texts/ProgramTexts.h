@@ -10,6 +10,7 @@
 // (QtTranslations), and the captions "Confirm" of the question at New and
 // "OK" of the About window.
 
+#include "central/CentralProblem.h"
 #include "journal/JournalTexts.h"
 
 #include <QString>
@@ -243,5 +244,37 @@ QString sOutboxNotSetAside();
 QString sOutboxDatabaseError();
 QString sOutboxNotSecured();
 QString sOutboxCaption();
+// The central database: all is well (%1 the station's name, as the server
+// knows it), or what is wrong and what to do about it; the server's own
+// message goes below.
+QString sCentralWorks();
+QString sCentralProblem(TCentralProblem Problem);
+
+// The link to the central database. The status bar's field: no database
+// in the settings, connecting, everything sent, records waiting (%1 how many,
+// %2 since when), no link; the hint's last confirmation (%1 when), and an
+// outbox the worker cannot read.
+QString sCentralOff();
+QString sCentralConnecting();
+QString sCentralAllSent();
+QString sCentralWaiting();
+QString sCentralNoLink();
+QString sCentralLastConfirmed();
+QString sCentralOutboxProblem();
+// The settings dialog: its caption, the Service menu's item, field labels,
+// the connection's hint, the check button, a check under way, the schema's
+// version (%1), a station named otherwise in the settings (%1 the server's
+// name, %2 the settings'), and a settings file that could not be written
+// (%1 the file, %2 the cause).
+QString sCentralSettingsCaption();
+QString sCentralSettingsMenu();
+QString sCentralStationLabel();
+QString sCentralDatabaseLabel();
+QString sCentralDatabaseHint();
+QString sCentralCheck();
+QString sCentralChecking();
+QString sCentralSchemaVersion();
+QString sCentralOtherStationName();
+QString sCentralSettingsNotWritten();
 
 } // namespace ProgramTexts

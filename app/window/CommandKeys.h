@@ -19,6 +19,7 @@ inline constexpr QKeyCombination kPollingKey = Qt::Key_F9;
 // has none (Save As has none on some).
 QKeySequence StandardKey(QKeySequence::StandardKey Key);
 
+// The window's commands.
 struct TCommandActions {
     QAction *New = nullptr;
     QAction *Open = nullptr;
@@ -26,7 +27,18 @@ struct TCommandActions {
     QAction *SaveAs = nullptr;
     QAction *Print = nullptr;
     QAction *Polling = nullptr;
+    QAction *SavePdf = nullptr;
+    QAction *PrintPreview = nullptr;
+    QAction *Summary = nullptr;
+    QAction *Norms = nullptr;
+    QAction *About = nullptr;
+
+    QList<QAction *> All() const
+    {
+        return {New, Open, Save, SaveAs, SavePdf, PrintPreview, Print, Polling, Norms, About, Summary};
+    }
 };
+// The keys of New, Open, Save, Save As, Print and Polling.
 void AssignCommandKeys(const TCommandActions &Actions);
 
 // Marks an access key in each text: the first letter of a word not taken by

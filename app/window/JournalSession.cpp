@@ -213,6 +213,22 @@ void TJournalSession::StartLogAfresh()
     FSafekeeping->Settled();
 }
 
+bool TJournalSession::Close(const std::function<void()> &StopPolling)
+{
+    if (!AskToSaveChanges())
+        return false;
+    const int enteredBeforeStop = FResultsEntered;
+    StopPolling();
+    // The pass the poller finished may have brought a result after the
+    // answer; it is acknowledged already, so the journal is its only copy.
+    if (FResultsEntered != enteredBeforeStop && !AskToSaveChanges())
+        return false;
+    // Closing on "No" lets the unsaved work go: it does not come back at the
+    // next start.
+    LetUnsavedWorkGo();
+    return true;
+}
+
 void TJournalSession::LetUnsavedWorkGo()
 {
     if (FJournal.JournalModified())

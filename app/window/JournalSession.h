@@ -72,7 +72,9 @@ public:
     // What start-up found of the outbox: a damaged one replaced, or one
     // that cannot be used, with what to tell the operator.
     const TOutboxOpening &OutboxOpening() const { return FOutboxOpening; }
-    // Results entered so far: closing tells by it whether one came late.
+    // The journal's outbox, once start-up has opened it.
+    TJournalOutbox *Outbox() const { return FOutbox.get(); }
+    // Results entered so far.
     int ResultsEntered() const { return FResultsEntered; }
 
     // The question about unsaved changes; false when the operator cancels.
@@ -82,6 +84,12 @@ public:
     void Open();
     void Save();
     void SaveAs();
+    // Closing: the question about unsaved changes, then StopPolling, which
+    // waits for the poller's last pass, and the question again if that
+    // pass brought a result. False when the operator cancels (polling may
+    // have stopped by then); on "No" the unsaved work goes and does not
+    // come back.
+    bool Close(const std::function<void()> &StopPolling);
     // Closing on "No": the unsaved work goes and does not come back.
     void LetUnsavedWorkGo();
     // An end without a question: with the log failing, the unsaved journal

@@ -3,20 +3,24 @@
 // TMainWindow, the program's main window: it builds the widgets (the journal grid
 // JournalGrid, the device number field DeviceNumberEdit, the port menu PortMenu, the
 // actions and menus) and wires them to the journal session (TJournalSession:
-// the journal, its result log and the journal commands) and to the polling
+// the journal, its result log and the journal commands), to the polling
 // controller (TPollingController: the poller Poller as the window drives
-// it); it reads the settings file at start-up and writes it back at closing.
+// it) and to the units of its other capabilities: the settings it keeps
+// (TWindowSettings), the port chosen (TPortChoice), the quality norms
+// (TNormsCommand), the summary (TSummaryCommand) and the label cell's
+// completion (TGridLabelCompletion). It reads the settings file at start-up
+// and writes it back at closing.
 
 #include "analyzer/Poller.h"
 #include "app/settings/SettingsLocation.h"
+#include "app/window/CommandKeys.h"
 #include "app/window/FormDialogs.h"
+#include "app/window/Icons.h"
 #include "app/window/JournalSession.h"
 #include "app/window/PrintCommands.h"
 #include "journal/JournalDocument.h"
 #include "serial/SerialPortList.h"
 
-#include <QIcon>
-#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -29,16 +33,19 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TGridLabelCompletion;
 class TJournalGrid;
 class TJournalLog;
 class TLinkStatusBar;
 class TLogWarning;
 class TNormMarks;
+class TNormsCommand;
 class TNumberEdit;
 class TPollingController;
+class TPortChoice;
 class TSelectionStatusLabel;
-
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+class TSummaryCommand;
+class TWindowSettings;
 
 struct TMainWindowSetup {
     // Message boxes and file dialogs; null: the real ones.
@@ -59,8 +66,6 @@ struct TMainWindowSetup {
     // The print preview; null: QPrintPreviewDialog.
     std::unique_ptr<IPrintPreview> PrintPreview;
 };
-
-class TLabelCompletion;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -102,11 +107,11 @@ public:
     QString JournalFileName() const { return FJournal.JournalFileName(); }
     const QString &IniFileName() const { return FIniFileName; }
     // The quality norms file beside the settings file.
-    const QString &NormsFileName() const { return FNormsFileName; }
+    const QString &NormsFileName() const;
     IFormDialogs &Dialogs() { return *FDialogs; }
     TJournalLog &JournalLog() { return FSession.Log(); }
     // The index into the toolbar images that an action shows.
-    static int ImageIndex(const QAction *Action);
+    static int ImageIndex(const QAction *Action) { return ToolbarImageIndex(Action); }
 
     // The end of the program on a termination signal or the desktop's
     // logout: the poller finishes its exchange and stops, the settings are
@@ -132,7 +137,6 @@ protected:
 private:
     // Start-up and closing.
     void FormCreate();
-    void FormClose(TCloseAction &Action);
     void FormResize();
     void SetCaptions();
     // The commands, as the actions trigger them.
@@ -147,12 +151,7 @@ private:
     void actSummaryExecute();
     void actAboutExecute();
     void actNormsExecute();
-    // The port menu, rebuilt each time it opens so that it shows the ports
-    // present now.
-    void PortMenuAboutToShow();
-    void PortMenuOtherClick();
 
-    QList<QIcon> FToolbarImages;
     QObject *FActions = nullptr;
 
     void CreateComponents();
@@ -161,34 +160,33 @@ private:
     void CreateMenus();
     void WirePoller();
     void WireLinkStatus();
+    // The units of the window's capabilities, once the widgets are built.
+    void WireUnits();
+    TCommandActions Commands() const;
     void BindCommand(QAction *Action, void (TMainWindow::*Handler)());
-    void SetImage(QAction *Action, int Index);
     void CommitTypedDeviceNumber();
     void StopPollingAndWriteSettings();
-    void CommitGridEditor();
-    void UseSettingsLocation(const TSettingsLocation &Location);
-    void ReadSettings();
-    void WriteSettings();
     void WaitWhilePollerActive();
     void RecoverOrStartJournalLog();
-    void ReadNorms();
 
     std::unique_ptr<IFormDialogs> FDialogs;
-    TJournalSession FSession;      // after FDialogs, which it asks
-    JournalDocument &FJournal;     // the session's
-    TPrintCommands FPrintCommands; // after FDialogs, which it asks
-    std::function<std::string()> FSerialPortNames;
-    TSerialRoots FSerialRoots;
+    TJournalSession FSession;                      // after FDialogs, which it asks
+    JournalDocument &FJournal;                     // the session's
+    TPrintCommands FPrintCommands;                 // after FDialogs, which it asks
+    std::function<std::string()> FSerialPortNames; // until the port choice takes it
+    TSerialRoots FSerialRoots;                     // until the port choice takes it
     QString FIniFileName;
     std::optional<TSettingsLocation> FLocation; // until FormCreate uses it
     QString FLogFileName;
-    QString FNormsFileName;
     std::unique_ptr<TPoller> FPoller;
     std::unique_ptr<TPollingController> FPolling; // the window's side of FPoller
-    TLabelCompletion *FLabelCompletion = nullptr; // the label cell's list, a child
+    std::unique_ptr<TWindowSettings> FSettings;
+    TPortChoice *FPortChoice = nullptr; // a child
+    std::unique_ptr<TNormsCommand> FNorms;
+    std::unique_ptr<TSummaryCommand> FSummary;
+    TGridLabelCompletion *FLabelCompletion = nullptr; // the label cell's list, a child
     std::function<void(const QString &)> FPreviousErrorSink;
     bool FClosing = false;
     bool FShownOnce = false;
     bool FPlacementRestored = false; // the remembered size and position, not the centre
-    bool FSettingsReadOnly = false;  // the settings file may only be read: it is not written at closing
 };

@@ -1,11 +1,8 @@
 #include "app/window/SummaryDialog.h"
 
-#include "app/results/QualityNorms.h"
 #include "app/texts/ProgramTexts.h"
-#include "app/window/NumberEdit.h"
-#include "journal/JournalDocument.h"
-#include "journal/JournalGrid.h"
 #include "journal/JournalNames.h"
+#include "journal/JournalPrint.h"
 #include "storage/Cp1251.h"
 
 #include <QApplication>
@@ -16,8 +13,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <set>
 
 namespace {
 
@@ -120,41 +115,4 @@ void TSummaryDialog::Attempt(const std::function<void()> &Command)
     } catch (const std::exception &e) {
         FDialogs.ShowError(this, QString::fromUtf8(e.what()), windowTitle());
     }
-}
-
-void OpenSummary(QWidget *Parent, const TJournalGrid &Grid, const JournalDocument &Journal, const TQualityNorms &Norms,
-                 IFormDialogs &Dialogs)
-{
-    const JournalModel &model = Journal.Model();
-    std::set<int> rows;
-    for (const QModelIndex &cell : Grid.selectionModel()->selectedIndexes())
-        rows.insert(cell.row() + 1);
-    const bool ofSelection = rows.size() > 1;
-    if (!ofSelection)
-        for (int row = 1; row < model.RowCount(); ++row)
-            rows.insert(row);
-    QList<QStringList> texts;
-    for (const int row : rows) {
-        QStringList cells;
-        for (int col = 0; col < JournalColumns::Count; ++col)
-            cells << model.Cell(col, row);
-        texts << cells;
-    }
-    TSummarySetup setup;
-    setup.DecimalSeparator = numedit::RegionalDecimalSeparator();
-    TNormCheck check;
-    if (!Norms.IsEmpty())
-        check = [&Norms, separator = setup.DecimalSeparator](int Col, const QString &Text) -> std::optional<bool> {
-            if (!Norms.Norm(Col).IsSet())
-                return std::nullopt;
-            return Norms.Breaks(Col, Text, separator);
-        };
-    setup.Summary = SummarizeRows(texts, setup.DecimalSeparator, check);
-    setup.OfSelection = ofSelection;
-    setup.Captions = ProgramTexts::sJournalTexts().Captions;
-    setup.JournalFileName = Journal.JournalFileName();
-    setup.GridFont = Grid.font();
-    auto *dialog = new TSummaryDialog(std::move(setup), Dialogs, nullptr, Parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// "Сводка": the summary of the selected journal rows, or of the whole
-// journal when nothing is selected, in a window of its own. Its figures can
+// "Сводка": the summary of journal rows in a window of its own (the
+// Summary command, TSummaryCommand, picks the rows). Its figures can
 // be printed (through the print preview) and saved as PDF by the journal's
 // page painter, and copied as TAB-separated text for a spreadsheet.
 
@@ -12,10 +12,7 @@
 #include <QDialog>
 #include <QFont>
 
-class JournalDocument;
 class QLabel;
-class TJournalGrid;
-class TQualityNorms;
 class QPushButton;
 class QTableWidget;
 
@@ -55,9 +52,3 @@ private:
     IFormDialogs &FDialogs;
     TPrintCommands FPrint;
 };
-
-// Opens the summary over Parent (modal to it, closed by the operator): of the
-// rows the grid's selection spans, or of the whole journal when it lies
-// within one row (the current cell), with the rows outside Norms counted.
-void OpenSummary(QWidget *Parent, const TJournalGrid &Grid, const JournalDocument &Journal, const TQualityNorms &Norms,
-                 IFormDialogs &Dialogs);

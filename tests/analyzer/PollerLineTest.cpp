@@ -57,6 +57,7 @@ TEST(PollerLine, ResultAndAcknowledgementInOnePassThenGateStaysClosed)
     EXPECT_EQ(Result.Status, 0x0002);
     EXPECT_EQ(Result.GroupNumber, 0x5A);
     EXPECT_EQ(Result.ValueCount, 12);
+    EXPECT_EQ(Result.UndecodedValues, 0);
     EXPECT_EQ(Result.ResultTime, Owner.Clock.Now());
     const auto &Sent = TwelveValues().Values;
     for (int i = 0; i < 12; ++i)
@@ -78,6 +79,7 @@ TEST(PollerLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
     Emulator::PtyAnalyzer Analyzer(Config);
     TTestOwner Owner;
     Owner.PollState.Status = 0xFFFF;
+    Owner.PollState.UndecodedValues = 0xFFFF; // the last reply's marks, not this one's
     for (int i = 0; i < 12; ++i)
         Owner.PollState.Values[i] = TReal6::FromFloat(100 + i);
     Owner.StartOn(Analyzer);
@@ -90,6 +92,7 @@ TEST(PollerLine, ShortReplyKeepsLaterValuesAndZeroesAMalformedOne)
     EXPECT_DOUBLE_EQ(Value(Result, 0), 20.0);
     EXPECT_NEAR(Value(Result, 1), 3.45, 1e-6);
     EXPECT_EQ(Result.Values[2], TReal6{}); // six zero bytes
+    EXPECT_EQ(Result.UndecodedValues, 1u << 2);
     EXPECT_DOUBLE_EQ(Value(Result, 3), 1028.0);
     for (int i = 4; i < 12; ++i)
         EXPECT_EQ(Value(Result, i), 100 + i) << "value " << i;

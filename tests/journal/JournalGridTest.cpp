@@ -110,6 +110,25 @@ TEST_F(JournalGridTest, OpeningTheEditorWithoutChangeStillMarksTheJournal)
     EXPECT_EQ(journal.Model().Cell(1, 1), "label");
 }
 
+// A command started from a toolbar button (which takes no focus) finds the
+// label still being typed in the journal, and the operator goes on typing.
+TEST_F(JournalGridTest, CommitEditorPutsTheTypedLabelIntoTheJournalAndLeavesTheEditorOpen)
+{
+    grid.CommitEditor(); // no editor: nothing happens
+    EXPECT_EQ(journal.Model().Cell(1, 2), "");
+    Select(2, 1);
+    QTest::keyClicks(QApplication::focusWidget(), "F"); // opens the editor
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClicks(Editor(), "arm");
+    EXPECT_EQ(journal.Model().Cell(1, 2), "");
+    grid.CommitEditor();
+    EXPECT_EQ(journal.Model().Cell(1, 2), "Farm");
+    EXPECT_TRUE(grid.IsEditing());
+    QTest::keyClicks(Editor(), " 7");
+    grid.CommitEditor();
+    EXPECT_EQ(journal.Model().Cell(1, 2), "Farm 7");
+}
+
 TEST_F(JournalGridTest, TypingOutsideTheLabelColumnChangesNothing)
 {
     for (int col : {2, 5, 16}) {

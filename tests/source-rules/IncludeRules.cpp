@@ -20,10 +20,8 @@ struct TFloor {
 const std::vector<TFloor> &Floors()
 {
     static const std::vector<TFloor> floors = {
-        {"storage", {}},
-        {"serial", {"storage"}},
-        {"analyzer", {"serial", "storage"}},
-        {"journal", {"storage"}},
+        {"storage", {}},          {"serial", {"storage"}}, {"analyzer", {"serial", "storage"}},
+        {"journal", {"storage"}}, {"central", {}},
     };
     return floors;
 }

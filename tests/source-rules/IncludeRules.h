@@ -17,8 +17,8 @@ struct TIncludeFinding {
 };
 
 // The room a file of the tree is in: "storage", "serial", "analyzer",
-// "journal", "app" (the program's main), "app/<room>", "tools", "bench" or
-// "tests". Path relative to the tree's root, with '/'.
+// "journal", "central", "app" (the program's main), "app/<room>", "tools",
+// "bench" or "tests". Path relative to the tree's root, with '/'.
 std::string RoomOf(const std::string &Path);
 
 // The includes of Source (the file at Path) that break the floors.

@@ -33,6 +33,12 @@ TEST(IncludeRules, EachFloorIncludesOnlyFromBelowIt)
         {"analyzer/Poller.cpp", "journal/JournalFile.h", false},
         {"journal/JournalFile.cpp", "serial/ComPort.h", false},
         {"journal/JournalFile.cpp", "app/texts/ProgramTexts.h", false},
+        {"central/CentralSender.cpp", "central/CentralRecords.h", true},
+        {"central/CentralSender.cpp", "storage/DurableFile.h", false},
+        {"central/CentralSender.cpp", "analyzer/AnalyzerNumber.h", false},
+        {"central/CentralCheck.cpp", "app/texts/ProgramTexts.h", false},
+        {"app/durability/ResultLog.cpp", "central/CentralSender.h", true},
+        {"tools/nivara-central/main.cpp", "central/CentralAdmin.h", true},
         {"app/texts/ProgramTexts.cpp", "journal/JournalColumns.h", true},
         {"app/window/MainWindow.cpp", "app/durability/ResultLog.h", true},
         {"app/durability/ResultLog.cpp", "app/window/MainWindow.h", false},
@@ -69,7 +75,8 @@ TEST(IncludeRules, TheTreeKeepsThem)
     const fs::path root = NIVARA_SOURCE_DIR;
     int files = 0;
     std::ostringstream report;
-    for (const char *folder : {"storage", "serial", "analyzer", "journal", "app", "tools", "bench", "tests"}) {
+    for (const char *folder :
+         {"storage", "serial", "analyzer", "journal", "central", "app", "tools", "bench", "tests"}) {
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))

@@ -59,7 +59,7 @@ TEST(NumberTextRules, TheProgramItsToolsBenchmarksAndTestsKeepThem)
     std::ostringstream report;
     // The benchmarks' and tests' figures are read too, by people and by
     // their parent processes. This folder's own snippets are wrong on purpose.
-    for (const char *folder : {"analyzer", "app", "journal", "serial", "tools", "bench", "tests"}) {
+    for (const char *folder : {"analyzer", "app", "central", "journal", "serial", "tools", "bench", "tests"}) {
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string extension = entry.path().extension().string();
             if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") ||

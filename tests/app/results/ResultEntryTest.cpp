@@ -152,6 +152,32 @@ TEST(ResultEntry, OnlyFreshResultsWithGroupAndNoDroppingStatusAreEntered)
     EXPECT_TRUE(IsResultToEnter(fresh));
 }
 
+// A record's values that did not decode mark the columns ResultCellTexts
+// puts them in; marks beyond the reply's values are an older reply's.
+TEST(ResultEntry, UndecodedValuesMarkTheirColumns)
+{
+    struct Case {
+        uint8_t valueCount;
+        uint16_t undecoded;
+        quint32 columns;
+    };
+    const Case cases[] = {
+        {4, 0, 0},
+        {4, 1u << 1, 1u << 6}, // fat
+        {4, 0xFFF0, 0},
+        {7, (1u << 0) | (1u << 6), (1u << 5) | (1u << 11)},
+        {12, 1u << 10, 1u << 15}, // the freezing point, with 4 decimals
+        {12, 1u << 11, 1u << 16},
+        {0, 0xFFFF, 0}, // no result yet
+    };
+    for (const Case &c : cases) {
+        TMeasResult result;
+        result.ValueCount = c.valueCount;
+        result.UndecodedValues = c.undecoded;
+        EXPECT_EQ(UndecodedColumns(result), c.columns) << int(c.valueCount) << " values, " << c.undecoded;
+    }
+}
+
 TEST(ResultEntry, CellTextsInRussianAndCLocale)
 {
     TMeasResult r;

@@ -1,0 +1,19 @@
+#pragma once
+
+// The station's link to the central database in the window: its field in
+// the status bar, its item in the Service menu, woken whenever the journal's
+// outbox takes a record, and stopped (a second at most) when the window
+// goes. A build without a client for the database has none. The platform's
+// side is in a file of its own.
+
+#include <QString>
+
+class QMenu;
+class QStatusBar;
+class QWidget;
+class TJournalOutbox;
+
+// Starts the link for the settings file IniFileName (NivaraCentral.ini goes
+// beside it); Window owns it. No outbox: no link.
+void StartCentralLink(QWidget *Window, QStatusBar *Bar, QMenu *ServiceMenu, const QString &IniFileName,
+                      TJournalOutbox *Outbox);

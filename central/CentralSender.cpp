@@ -1,0 +1,289 @@
+#include "central/CentralSender.h"
+
+#include "central/CentralCopyData.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The batch goes first into tables of the session's own (COPY, in binary),
+// then into the station's rows in one statement per table. They empty
+// themselves at every commit.
+constexpr const char *kStagingSql = R"sql(
+CREATE TEMP TABLE IF NOT EXISTS nivara_incoming_results (
+    seq bigint, entered_at timestamptz, entered_utc_offset interval, device_number integer, status integer,
+    group_number smallint, value_count smallint, value_bytes bytea[], value_numbers double precision[],
+    value_decoded boolean[], journal_texts text[], raw_reply bytea, journal_file text, journal_row integer,
+    content_hash bytea) ON COMMIT DELETE ROWS;
+CREATE TEMP TABLE IF NOT EXISTS nivara_incoming_labels (
+    seq bigint, result_seq bigint, label text, typed_at timestamptz, typed_utc_offset interval,
+    content_hash bytea) ON COMMIT DELETE ROWS;
+)sql";
+
+// The station's own partition of results and the highest seq the server
+// holds for it, asked at the start of every batch.
+constexpr const char *kHeldSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
+SELECT me.id, s.results_partition::text,
+       greatest(coalesce((SELECT max(r.seq) FROM nivara.results r WHERE r.station = me.id), 0),
+                coalesce((SELECT max(l.seq) FROM nivara.label_events l WHERE l.station = me.id), 0))
+FROM me LEFT JOIN nivara.stations s ON s.id = me.id;
+)sql";
+
+// The columns of a result, in the order of the rows copied.
+constexpr const char *kResultColumns =
+    "seq, entered_at, entered_utc_offset, device_number, status, group_number, value_count, value_bytes, "
+    "value_numbers, value_decoded, journal_texts, raw_reply, journal_file, journal_row, content_hash";
+
+// A seq is one identity across results and labels: neither insert takes a
+// seq the other table holds (the labels' insert sees the results just
+// added). Every lookup goes by the primary key, one per row of the batch,
+// so that a batch costs the same however much the server holds already.
+constexpr const char *kInsertSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
+INSERT INTO nivara.results (station, seq, entered_at, entered_utc_offset, device_number, status, group_number,
+                            value_count, value_bytes, value_numbers, value_decoded, journal_texts, raw_reply,
+                            journal_file, journal_row, content_hash)
+SELECT me.id, i.seq, i.entered_at, i.entered_utc_offset, i.device_number, i.status, i.group_number,
+       i.value_count, i.value_bytes, i.value_numbers, i.value_decoded, i.journal_texts, i.raw_reply,
+       i.journal_file, i.journal_row, i.content_hash
+FROM pg_temp.nivara_incoming_results i, me
+WHERE (SELECT true FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq) IS NULL
+ON CONFLICT (station, seq) DO NOTHING;
+WITH me AS (SELECT nivara.current_station() AS id)
+INSERT INTO nivara.label_events (station, seq, result_seq, label, typed_at, typed_utc_offset, content_hash)
+SELECT me.id, i.seq, i.result_seq, i.label, i.typed_at, i.typed_utc_offset, i.content_hash
+FROM pg_temp.nivara_incoming_labels i, me
+WHERE (SELECT true FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq) IS NULL
+ON CONFLICT (station, seq) DO NOTHING;
+)sql";
+
+// When not every record was added: the seqs whose content the server does
+// not hold as sent (another hash under them, or a record of the other
+// kind), and the commit.
+constexpr const char *kConflictsSql = R"sql(
+WITH me AS (SELECT nivara.current_station() AS id)
+SELECT i.seq FROM pg_temp.nivara_incoming_results i, me
+WHERE (SELECT r.content_hash FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq)
+      IS DISTINCT FROM i.content_hash
+UNION ALL
+SELECT i.seq FROM pg_temp.nivara_incoming_labels i, me
+WHERE (SELECT l.content_hash FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq)
+      IS DISTINCT FROM i.content_hash;
+COMMIT;
+)sql";
+
+// Rows are handed to COPY in pieces of about this size.
+constexpr qsizetype kCopyChunk = 1 << 20;
+
+void RollBack(TCentralConnection &Connection)
+{
+    try {
+        Connection.Exec(QStringLiteral("ROLLBACK"));
+    } catch (const ECentral &) {
+        // The connection is gone; so is the transaction.
+    }
+}
+
+void Refuse(qint64 Seq, const char *Why)
+{
+    throw std::invalid_argument("record " + std::to_string(Seq) + ": " + Why);
+}
+
+void CheckBatch(std::span<const TCentralResult> Results, std::span<const TCentralLabel> Labels)
+{
+    std::set<qint64> seqs;
+    const auto seen = [&](qint64 Seq) {
+        if (Seq < 1)
+            Refuse(Seq, "a seq is 1 or more");
+        if (!seqs.insert(Seq).second)
+            Refuse(Seq, "the seq stands twice in the batch");
+    };
+    for (const TCentralResult &result : Results) {
+        seen(result.Seq);
+        if (result.ValueCount < 0 || result.ValueCount > kCentralMaxValues)
+            Refuse(result.Seq, "the value count is beyond 12");
+        if (!result.EnteredAt.isValid())
+            Refuse(result.Seq, "the time it was entered is not valid");
+        if (!result.ContentHash.isEmpty() && result.ContentHash.size() != 32)
+            Refuse(result.Seq, "the content hash is not SHA-256");
+    }
+    for (const TCentralLabel &label : Labels) {
+        seen(label.Seq);
+        if (!label.TypedAt.isValid())
+            Refuse(label.Seq, "the time it was typed is not valid");
+    }
+}
+
+// A result's row; with its station first when it goes straight into the station's partition.
+void AddResultRow(TCentralCopyData &Copy, const TCentralResult &Result, const std::optional<QUuid> &Station)
+{
+    std::array<QByteArray, kCentralMaxValues> bytes;
+    std::array<std::optional<double>, kCentralMaxValues> numbers;
+    std::array<bool, kCentralMaxValues> decoded{};
+    for (int i = 0; i < Result.ValueCount; ++i) {
+        const TCentralValue &value = Result.Values[size_t(i)];
+        bytes[size_t(i)] = QByteArray(reinterpret_cast<const char *>(value.Raw.data()), qsizetype(value.Raw.size()));
+        numbers[size_t(i)] = value.Decoded;
+        decoded[size_t(i)] = value.Decoded.has_value();
+    }
+    const size_t count = size_t(Result.ValueCount);
+    Copy.BeginRow(Station ? 16 : 15);
+    if (Station)
+        Copy.Uuid(*Station);
+    Copy.Int8(Result.Seq);
+    Copy.Timestamp(Result.EnteredAt);
+    Copy.Interval(Result.EnteredAt.offsetFromUtc());
+    Copy.Int4(Result.DevNumber);
+    Copy.Int4(Result.Status);
+    Copy.Int2(Result.GroupNumber);
+    Copy.Int2(Result.ValueCount);
+    Copy.BytesArray(std::span(bytes).first(count));
+    Copy.Float8Array(std::span(numbers).first(count));
+    Copy.BoolArray(std::span(decoded).first(count));
+    Copy.TextArray(Result.JournalTexts);
+    Copy.Bytes(Result.RawReply);
+    Copy.Text(Result.JournalFileName);
+    Copy.Int4(Result.JournalRow);
+    Copy.Bytes(Result.ContentHash.isEmpty() ? CentralContentHash(Result) : Result.ContentHash);
+}
+
+void AddLabelRow(TCentralCopyData &Copy, const TCentralLabel &Label)
+{
+    Copy.BeginRow(6);
+    Copy.Int8(Label.Seq);
+    Copy.Int8(Label.ResultSeq);
+    Copy.Text(Label.Label);
+    Copy.Timestamp(Label.TypedAt);
+    Copy.Interval(Label.TypedAt.offsetFromUtc());
+    Copy.Bytes(CentralContentHash(Label));
+}
+
+// Copies Records with Copy (a COPY … FROM STDIN statement), a piece at a time.
+template <typename TRecord>
+void CopyRecords(TCentralConnection &Connection, const QString &Copy, std::span<const TRecord> Records,
+                 const std::function<void(TCentralCopyData &, const TRecord &)> &AddRow)
+{
+    if (Records.empty())
+        return;
+    TCentralCopyData copy;
+    size_t next = 0;
+    Connection.CopyIn(Copy, [&](QByteArray &Chunk) {
+        while (next < Records.size() && copy.Data().size() < kCopyChunk)
+            AddRow(copy, Records[next++]);
+        if (next == Records.size())
+            copy.End();
+        Chunk.swap(copy.Data());
+        copy.Data().clear();
+        return next < Records.size();
+    });
+}
+
+} // namespace
+
+TCentralSender::TCentralSender(TCentralConnection &Connection) : FConnection(Connection) {}
+
+TCentralBatchOutcome TCentralSender::SendBatch(std::span<const TCentralResult> Results,
+                                               std::span<const TCentralLabel> Labels)
+{
+    CheckBatch(Results, Labels);
+    if (Results.empty() && Labels.empty())
+        return {};
+    try {
+        return Send(Results, Labels, true);
+    } catch (const ECentral &error) {
+        // Another sender of this station added some of these meanwhile: the
+        // batch goes again the way that sorts out what the server holds.
+        if (error.SqlState() != QLatin1String("23505"))
+            throw;
+    }
+    return Send(Results, Labels, false);
+}
+
+TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Results,
+                                          std::span<const TCentralLabel> Labels, bool MayCopyStraight)
+{
+    std::set<qint64> conflicting;
+    try {
+        const std::vector<TCentralRows> answers = FConnection.ExecScript(
+            QStringLiteral("BEGIN;") + QString::fromUtf8(kStagingSql) + QString::fromUtf8(kHeldSql));
+        const TCentralRows &held = answers.back();
+        // Results newer than anything the server holds for the station (a
+        // station catching up) cannot meet a record of its own: they go
+        // straight into its partition, which COPY fills many rows at a time.
+        const qint64 heldUpTo = held.Int(0, 2);
+        const bool straight =
+            MayCopyStraight && !Results.empty() && !held.IsNull(0, 1) &&
+            std::all_of(Results.begin(), Results.end(), [&](const TCentralResult &r) { return r.Seq > heldUpTo; });
+        if (straight) {
+            const QUuid station = QUuid::fromString(held.Text(0, 0));
+            CopyRecords<TCentralResult>(FConnection,
+                                        QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
+                                            .arg(held.Text(0, 1), QLatin1String(kResultColumns)),
+                                        Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) {
+                                            AddResultRow(Copy, Result, station);
+                                        });
+        } else {
+            CopyRecords<TCentralResult>(
+                FConnection,
+                QStringLiteral("COPY pg_temp.nivara_incoming_results (%1) FROM STDIN (FORMAT binary)")
+                    .arg(QLatin1String(kResultColumns)),
+                Results,
+                [](TCentralCopyData &Copy, const TCentralResult &Result) { AddResultRow(Copy, Result, std::nullopt); });
+        }
+        CopyRecords<TCentralLabel>(FConnection,
+                                   QStringLiteral("COPY pg_temp.nivara_incoming_labels FROM STDIN (FORMAT binary)"),
+                                   Labels, AddLabelRow);
+        const std::vector<TCentralRows> added = FConnection.ExecScript(QString::fromUtf8(kInsertSql));
+        const qint64 stagedResults = straight ? 0 : qint64(Results.size());
+        if (added.at(0).Affected() == stagedResults && added.at(1).Affected() == qint64(Labels.size())) {
+            FConnection.Exec(QStringLiteral("COMMIT"));
+        } else {
+            const TCentralRows different = FConnection.ExecScript(QString::fromUtf8(kConflictsSql)).at(0);
+            for (int row = 0; row < different.Count(); ++row)
+                conflicting.insert(different.Int(row, 0));
+        }
+    } catch (const ECentral &) {
+        RollBack(FConnection);
+        throw;
+    }
+    TCentralBatchOutcome outcome;
+    for (const TCentralResult &result : Results)
+        (conflicting.count(result.Seq) ? outcome.Conflicting : outcome.Confirmed).push_back(result.Seq);
+    for (const TCentralLabel &label : Labels)
+        (conflicting.count(label.Seq) ? outcome.Conflicting : outcome.Confirmed).push_back(label.Seq);
+    return outcome;
+}
+
+std::vector<TCentralHeld> TCentralSender::ServerHas(qint64 FromSeq, int Limit)
+{
+    const TCentralRows rows =
+        FConnection.Exec(QStringLiteral("SELECT seq, content_hash FROM nivara.results "
+                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
+                                        "UNION ALL "
+                                        "SELECT seq, content_hash FROM nivara.label_events "
+                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
+                                        "ORDER BY seq LIMIT $2::integer"),
+                         {FromSeq, Limit});
+    std::vector<TCentralHeld> held;
+    held.reserve(size_t(rows.Count()));
+    for (int row = 0; row < rows.Count(); ++row)
+        held.push_back({rows.Int(row, 0), rows.Bytes(row, 1)});
+    return held;
+}
+
+qint64 TCentralSender::MaxSeq()
+{
+    const TCentralRows rows = FConnection.Exec(
+        QStringLiteral("SELECT greatest(coalesce((SELECT max(seq) FROM nivara.results "
+                       "                          WHERE station = (SELECT nivara.current_station())), 0), "
+                       "                coalesce((SELECT max(seq) FROM nivara.label_events "
+                       "                          WHERE station = (SELECT nivara.current_station())), 0))"));
+    return rows.Int(0, 0);
+}
