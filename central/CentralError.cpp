@@ -4,7 +4,7 @@ TCentralProblem CentralProblemOfSqlState(const QString &SqlState)
 {
     if (SqlState == QLatin1String("28P01")) // invalid_password
         return TCentralProblem::WrongPassword;
-    if (SqlState == QLatin1String("28000") || // invalid_authorization_specification: no such role, may not log in
+    if (SqlState == QLatin1String("28000") || // the role is unknown here, or may not log in
         SqlState == QLatin1String("42501"))   // insufficient_privilege
         return TCentralProblem::RoleNotAllowed;
     if (SqlState == QLatin1String("3F000") || // invalid_schema_name
