@@ -104,7 +104,6 @@ void TCentralLink::Restart()
     FSink = std::make_shared<TStatusSink>();
     FSink->Receiver = this;
     FForwarder = std::make_unique<TForwarder>(FOutboxFileName, FSettings.Database, FOptions);
-    FField->Show(FForwarder->Status());
     FForwarder->Start([sink = FSink](const TForwardingStatus &Status) { sink->Post(Status); });
     FField->Show(FForwarder->Status());
 }
