@@ -65,48 +65,6 @@ struct TForwarder::TShared {
 
 namespace {
 
-// The outbox's records as the server takes them.
-TCentralResult ToCentral(const TOutboxResult &R)
-{
-    TCentralResult c;
-    c.Seq = R.Seq;
-    c.EnteredAt = R.EnteredAt;
-    c.DevNumber = R.DevNumber;
-    c.Status = R.Status;
-    c.GroupNumber = R.GroupNumber;
-    c.ValueCount = R.ValueCount;
-    for (size_t i = 0; i < R.Values.size() && i < c.Values.size(); ++i)
-        c.Values[i] = {R.Values[i].Raw, R.Values[i].Decoded};
-    c.JournalTexts = R.JournalTexts;
-    c.RawReply = R.RawReply;
-    c.JournalFileName = R.JournalFileName;
-    c.JournalRow = R.JournalRow;
-    c.ContentHash = CentralContentHash(c);
-    return c;
-}
-
-TCentralLabel ToCentral(const TOutboxLabel &L)
-{
-    return {L.Seq, L.ResultSeq, L.Label, L.TypedAt};
-}
-
-struct TCentralBatch {
-    std::vector<TCentralResult> Results;
-    std::vector<TCentralLabel> Labels;
-    bool Empty() const { return Results.empty() && Labels.empty(); }
-};
-
-TCentralBatch Unconfirmed(const TOutbox &Outbox, int Limit)
-{
-    const TOutboxBatch batch = Outbox.Unconfirmed(Limit);
-    TCentralBatch central;
-    for (const TOutboxResult &r : batch.Results)
-        central.Results.push_back(ToCentral(r));
-    for (const TOutboxLabel &l : batch.Labels)
-        central.Labels.push_back(ToCentral(l));
-    return central;
-}
-
 void NoteWaiting(TForwardingStatus &Status, const TOutboxWaiting &Waiting)
 {
     Status.Waiting = Waiting.Count;
@@ -119,7 +77,7 @@ void NoteWaiting(TForwardingStatus &Status, const TOutboxWaiting &Waiting)
 void Reconcile(TCentralSender &Sender, TOutbox &Outbox, int Window)
 {
     Outbox.RaiseFloor(Sender.MaxSeq());
-    const TCentralBatch waiting = Unconfirmed(Outbox, Window);
+    const TOutboxBatch waiting = Outbox.Unconfirmed(Window);
     std::map<qint64, QByteArray> hashes;
     for (const TCentralResult &r : waiting.Results)
         hashes[r.Seq] = r.ContentHash;
@@ -246,8 +204,8 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
                 TCentralSender sender(connection);
                 Reconcile(sender, outbox, options.BatchSize);
             }
-            const TCentralBatch batch = Unconfirmed(outbox, options.BatchSize);
-            if (batch.Empty()) {
+            const TOutboxBatch batch = outbox.Unconfirmed(options.BatchSize);
+            if (batch.Results.empty() && batch.Labels.empty()) {
                 retry = options.FirstRetry;
                 Shared->Publish([&](TForwardingStatus &s) {
                     s = TForwardingStatus{TState::AllSent, TCentralProblem::None, {}, false, 0, {}, s.LastConfirmed};

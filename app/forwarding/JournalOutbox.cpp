@@ -32,8 +32,8 @@ TOutboxOpening TJournalOutbox::Open(const TResultLogContents &Logged)
     });
     if (newest == Logged.Records.rend() || !FOutbox.Available())
         return opening;
-    const TOutboxResult result = OutboxResultOf(newest->Poll->State, newest->Poll->LastReply, newest->Texts,
-                                                Logged.JournalFileName, newest->Row);
+    const TCentralResult result = OutboxResultOf(newest->Poll->State, newest->Poll->LastReply, newest->Texts,
+                                                 Logged.JournalFileName, newest->Row);
     try {
         if (!FOutbox.HasResult(result.EnteredAt, result.RawReply))
             FOutbox.AddResult(result);

@@ -108,16 +108,16 @@ QDateTime TimeOf(qint64 Ms, qint64 OffsetS)
     return QDateTime::fromMSecsSinceEpoch(Ms, Qt::UTC).toOffsetFromUtc(int(OffsetS));
 }
 
-qint64 SeqOf(const std::variant<TOutboxResult, TOutboxLabel> &Record)
+qint64 SeqOf(const std::variant<TCentralResult, TCentralLabel> &Record)
 {
     return std::visit([](const auto &r) { return r.Seq; }, Record);
 }
 
-void Insert(TSqliteDatabase &Db, const TOutboxResult &R, qint64 NowMs)
+void Insert(TSqliteDatabase &Db, const TCentralResult &R, qint64 NowMs)
 {
     QByteArray raw, decoded;
     qint64 mask = 0;
-    for (size_t i = 0; i < R.Values.size(); ++i) {
+    for (size_t i = 0; i < size_t(std::clamp(R.ValueCount, 0, kCentralMaxValues)); ++i) {
         raw.append(reinterpret_cast<const char *>(R.Values[i].Raw.data()), qsizetype(R.Values[i].Raw.size()));
         const quint64 bits = qToLittleEndian(std::bit_cast<quint64>(R.Values[i].Decoded.value_or(0.0)));
         decoded.append(reinterpret_cast<const char *>(&bits), sizeof bits);
@@ -147,7 +147,7 @@ void Insert(TSqliteDatabase &Db, const TOutboxResult &R, qint64 NowMs)
     insert.Run();
 }
 
-void Insert(TSqliteDatabase &Db, const TOutboxLabel &L, qint64 NowMs)
+void Insert(TSqliteDatabase &Db, const TCentralLabel &L, qint64 NowMs)
 {
     TSqliteStatement insert(Db, "INSERT INTO labels (seq, result_seq, label, typed_at_ms, typed_offset_s, "
                                 "created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -161,9 +161,9 @@ void Insert(TSqliteDatabase &Db, const TOutboxLabel &L, qint64 NowMs)
 }
 
 // A row read with kResultColumns.
-TOutboxResult ResultFrom(const TSqliteStatement &Row)
+TCentralResult ResultFrom(const TSqliteStatement &Row)
 {
-    TOutboxResult r;
+    TCentralResult r;
     r.Seq = Row.Integer(0);
     r.EnteredAt = TimeOf(Row.Integer(1), Row.Integer(2));
     r.DevNumber = quint16(Row.Integer(3));
@@ -172,12 +172,11 @@ TOutboxResult ResultFrom(const TSqliteStatement &Row)
     r.ValueCount = int(Row.Integer(6));
     const QByteArray raw = Row.Blob(7), decoded = Row.Blob(8);
     const qint64 mask = Row.Integer(9);
-    for (qsizetype i = 0; (i + 1) * 8 <= raw.size() && (i + 1) * 8 <= decoded.size(); ++i) {
-        TOutboxValue value;
+    for (qsizetype i = 0; i < kCentralMaxValues && (i + 1) * 8 <= raw.size() && (i + 1) * 8 <= decoded.size(); ++i) {
+        TCentralValue &value = r.Values[size_t(i)];
         std::copy_n(reinterpret_cast<const uint8_t *>(raw.constData()) + i * 8, 8, value.Raw.begin());
         if ((mask >> i) & 1)
             value.Decoded = std::bit_cast<double>(qFromLittleEndian<quint64>(decoded.constData() + i * 8));
-        r.Values.push_back(value);
     }
     r.JournalTexts = TextsFromKey(Row.Text(10));
     r.RawReply = Row.Blob(11);
@@ -384,16 +383,16 @@ qint64 TOutbox::NextSeq()
     return seq;
 }
 
-qint64 TOutbox::AddResult(TOutboxResult Result)
+qint64 TOutbox::AddResult(TCentralResult Result)
 {
     Result.Seq = NextSeq();
-    Result.ContentHash = OutboxContentHash(Result);
+    Result.ContentHash = CentralContentHash(Result);
     return Add(std::move(Result));
 }
 
 qint64 TOutbox::AddLabel(qint64 ResultSeq, const QString &Label, const QDateTime &TypedAt)
 {
-    return Add(TOutboxLabel{NextSeq(), ResultSeq, Label, TypedAt});
+    return Add(TCentralLabel{NextSeq(), ResultSeq, Label, TypedAt});
 }
 
 qint64 TOutbox::Add(TRecord Record)
@@ -444,11 +443,11 @@ void TOutbox::WritePending()
             RenumberPending(i, renumbered);
             FNext = std::max(FNext, renumbered + 1);
         }
-        if (auto *label = std::get_if<TOutboxLabel>(&FPending[i])) {
+        if (auto *label = std::get_if<TCentralLabel>(&FPending[i])) {
             label->ResultSeq = Current(*FDb, label->ResultSeq);
             Insert(*FDb, *label, now);
         } else {
-            Insert(*FDb, std::get<TOutboxResult>(FPending[i]), now);
+            Insert(*FDb, std::get<TCentralResult>(FPending[i]), now);
         }
         floor = SeqOf(FPending[i]) + 1;
     }
@@ -461,7 +460,7 @@ void TOutbox::RenumberPending(size_t Index, qint64 NewSeq)
     const qint64 old = SeqOf(FPending[Index]);
     std::visit([&](auto &r) { r.Seq = NewSeq; }, FPending[Index]);
     for (size_t i = Index + 1; i < FPending.size(); ++i)
-        if (auto *label = std::get_if<TOutboxLabel>(&FPending[i]); label && label->ResultSeq == old)
+        if (auto *label = std::get_if<TCentralLabel>(&FPending[i]); label && label->ResultSeq == old)
             label->ResultSeq = NewSeq;
 }
 
@@ -470,7 +469,7 @@ void TOutbox::RenumberPending(size_t Index, qint64 NewSeq)
 std::optional<qint64> TOutbox::FindResultSeq(const QStringList &JournalTexts) const
 {
     for (auto it = FPending.rbegin(); it != FPending.rend(); ++it)
-        if (const auto *result = std::get_if<TOutboxResult>(&*it); result && result->JournalTexts == JournalTexts)
+        if (const auto *result = std::get_if<TCentralResult>(&*it); result && result->JournalTexts == JournalTexts)
             return result->Seq;
     if (!FDb)
         return std::nullopt;
@@ -488,7 +487,7 @@ std::optional<qint64> TOutbox::FindResultSeq(const QStringList &JournalTexts) co
 bool TOutbox::HasResult(const QDateTime &EnteredAt, const QByteArray &RawReply) const
 {
     for (const TRecord &record : FPending)
-        if (const auto *result = std::get_if<TOutboxResult>(&record);
+        if (const auto *result = std::get_if<TCentralResult>(&record);
             result && result->EnteredAt == EnteredAt && result->RawReply == RawReply)
             return true;
     if (!FDb)
@@ -634,10 +633,10 @@ TOutboxWaiting TOutbox::Waiting() const
     };
     for (const TRecord &record : FPending) {
         ++waiting.Count;
-        if (const auto *result = std::get_if<TOutboxResult>(&record))
+        if (const auto *result = std::get_if<TCentralResult>(&record))
             older(result->EnteredAt);
         else
-            older(std::get<TOutboxLabel>(record).TypedAt);
+            older(std::get<TCentralLabel>(record).TypedAt);
     }
     if (!FDb)
         return waiting;

@@ -76,8 +76,8 @@ struct TOutboxWaiting {
 
 // Unconfirmed rows, each list in seq order; a label's result comes before it.
 struct TOutboxBatch {
-    std::vector<TOutboxResult> Results;
-    std::vector<TOutboxLabel> Labels;
+    std::vector<TCentralResult> Results;
+    std::vector<TCentralLabel> Labels;
 };
 
 class TOutbox {
@@ -107,7 +107,7 @@ public:
     // late keeps its seq unless the sequence has moved past it meanwhile
     // (the worker renumbered, the server's floor was raised): then it takes
     // the next one, and labels naming it follow.
-    qint64 AddResult(TOutboxResult Result);
+    qint64 AddResult(TCentralResult Result);
     qint64 AddLabel(qint64 ResultSeq, const QString &Label, const QDateTime &TypedAt);
     // Whether every record added is on disk.
     bool Secured() const { return FPending.empty(); }
@@ -142,7 +142,7 @@ public:
     TOutboxWaiting Waiting() const;
 
 private:
-    using TRecord = std::variant<TOutboxResult, TOutboxLabel>;
+    using TRecord = std::variant<TCentralResult, TCentralLabel>;
 
     // The next seq by this object's own reckoning; the file's floor decides
     // when it is written.

@@ -41,25 +41,6 @@ bool WaitFor(const TForwarder &Forwarder, const std::function<bool(const TForwar
     return false;
 }
 
-// The central tests' sample result as the outbox takes it.
-TOutboxResult Sample(qint64 I)
-{
-    const TCentralResult c = SampleResult(I);
-    TOutboxResult r;
-    r.EnteredAt = c.EnteredAt;
-    r.DevNumber = c.DevNumber;
-    r.Status = c.Status;
-    r.GroupNumber = c.GroupNumber;
-    r.ValueCount = c.ValueCount;
-    for (int v = 0; v < c.ValueCount; ++v)
-        r.Values.push_back({c.Values[size_t(v)].Raw, c.Values[size_t(v)].Decoded});
-    r.JournalTexts = c.JournalTexts;
-    r.RawReply = c.RawReply;
-    r.JournalFileName = c.JournalFileName;
-    r.JournalRow = c.JournalRow;
-    return r;
-}
-
 bool AllSent(const TForwardingStatus &Status)
 {
     return Status.State == TState::AllSent;
@@ -100,7 +81,7 @@ TEST_F(ForwarderTest, EverythingReachesTheServerOnceThroughAKilledServer)
     TOutbox outbox(OutboxFile());
     ASSERT_NE(outbox.Open().State, TOutboxOpening::TState::Unavailable);
     for (int i = 1; i <= 20; ++i) {
-        const qint64 seq = outbox.AddResult(Sample(i));
+        const qint64 seq = outbox.AddResult(SampleResult(i));
         if (i % 3 == 0)
             outbox.AddLabel(seq, QStringLiteral("Поставщик %1").arg(i), QDateTime::currentDateTime());
     }
@@ -113,7 +94,7 @@ TEST_F(ForwarderTest, EverythingReachesTheServerOnceThroughAKilledServer)
 
     Server().Kill();
     for (int i = 21; i <= 30; ++i)
-        outbox.AddResult(Sample(i));
+        outbox.AddResult(SampleResult(i));
     forwarder.Wake();
     ASSERT_TRUE(WaitFor(forwarder, [](const TForwardingStatus &s) {
         return s.State == TState::Problem && s.Waiting == 10 && s.Oldest.isValid();
@@ -133,7 +114,7 @@ TEST_F(ForwarderTest, AStationThatLostItsOutboxAndItsClockIsNumberedAnewNotDropp
         TOutbox first(OutboxFile(), [&] { return clock; });
         first.Open();
         for (int i = 1; i <= 5; ++i)
-            first.AddResult(Sample(i));
+            first.AddResult(SampleResult(i));
         TForwarder forwarder(OutboxFile(), ConnInfo, Quick());
         forwarder.Start();
         ASSERT_TRUE(WaitFor(forwarder, AllSent));
@@ -145,7 +126,7 @@ TEST_F(ForwarderTest, AStationThatLostItsOutboxAndItsClockIsNumberedAnewNotDropp
     TOutbox second(OutboxFile(), [&] { return clock; });
     second.Open();
     for (int i = 6; i <= 10; ++i)
-        second.AddResult(Sample(i));
+        second.AddResult(SampleResult(i));
     TForwarder forwarder(OutboxFile(), ConnInfo, Quick());
     forwarder.Start();
     ASSERT_TRUE(WaitFor(forwarder, AllSent));
@@ -157,7 +138,7 @@ TEST_F(ForwarderTest, ClosingWaitsAtMostASecondForAServerThatHangs)
 {
     TOutbox outbox(OutboxFile());
     outbox.Open();
-    outbox.AddResult(Sample(1));
+    outbox.AddResult(SampleResult(1));
     // The administrator holds the table: the worker's insert waits on it.
     Admin.Exec(QStringLiteral("BEGIN"));
     Admin.Exec(QStringLiteral("LOCK TABLE nivara.results IN ACCESS EXCLUSIVE MODE"));
@@ -181,7 +162,7 @@ TEST_F(ForwarderTest, AWrongPasswordIsReportedAndRetried)
 {
     TOutbox outbox(OutboxFile());
     outbox.Open();
-    outbox.AddResult(Sample(1));
+    outbox.AddResult(SampleResult(1));
     TForwarder forwarder(OutboxFile(), WithPassword(Station.ConnInfo, QStringLiteral("wrong")), Quick());
     forwarder.Start();
     ASSERT_TRUE(WaitFor(forwarder, [](const TForwardingStatus &s) {

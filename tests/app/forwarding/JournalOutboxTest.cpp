@@ -57,7 +57,7 @@ TEST(JournalOutbox, StartUpAddsTheLogsNewestResultWhenTheOutboxLacksIt)
     logged.Records = {Logged(1, 1, 10), TResultLogRecord::Label(1, QStringLiteral("проба")), Logged(2, 2, 20),
                       TResultLogRecord::PollState(Poll(2, 20))};
     const TPollSnapshot newest = Poll(2, 20);
-    const TOutboxResult expected =
+    const TCentralResult expected =
         OutboxResultOf(newest.State, newest.LastReply, Texts(2, 20), logged.JournalFileName, 2);
 
     for (int start = 1; start <= 2; ++start) {

@@ -18,9 +18,9 @@
 
 namespace {
 
-TOutboxResult Result(int N)
+TCentralResult Result(int N)
 {
-    TOutboxResult result;
+    TCentralResult result;
     result.EnteredAt = QDateTime(QDate(2026, 2, 1), QTime(9, N % 60), Qt::UTC).toOffsetFromUtc(3 * 3600);
     result.DevNumber = 1;
     result.GroupNumber = quint8(N);

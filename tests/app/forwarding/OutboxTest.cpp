@@ -27,15 +27,16 @@ struct TClock {
     }
 };
 
-TOutboxResult SampleResult(int N)
+TCentralResult SampleResult(int N)
 {
-    TOutboxResult result;
+    TCentralResult result;
     result.EnteredAt = QDateTime(QDate(2026, 2, 1), QTime(7, 0, N % 60), Qt::UTC).toOffsetFromUtc(3 * 3600);
     result.DevNumber = 1;
     result.Status = 0x0100;
     result.GroupNumber = quint8(N);
     result.ValueCount = 2;
-    result.Values = {{{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x85}, 20.0}, {{0x00, 1, 2, 3, 4, 5, 6, 7}, {}}};
+    result.Values[0] = {{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x85}, 20.0};
+    result.Values[1] = {{0x00, 1, 2, 3, 4, 5, 6, 7}, {}};
     result.JournalTexts = {QStringLiteral("01.02.2026"), QStringLiteral("10:00:%1").arg(N), QString::number(N),
                            QStringLiteral("3,45")};
     result.RawReply = QByteArray("reply ") + QByteArray::number(N);
@@ -47,9 +48,9 @@ TOutboxResult SampleResult(int N)
 std::vector<qint64> AllSeqs(const TOutboxBatch &Batch)
 {
     std::vector<qint64> seqs;
-    for (const TOutboxResult &r : Batch.Results)
+    for (const TCentralResult &r : Batch.Results)
         seqs.push_back(r.Seq);
-    for (const TOutboxLabel &l : Batch.Labels)
+    for (const TCentralLabel &l : Batch.Labels)
         seqs.push_back(l.Seq);
     std::sort(seqs.begin(), seqs.end());
     return seqs;
@@ -90,9 +91,9 @@ TEST_F(OutboxTest, RecordsComeBackFieldForFieldUntilConfirmed)
 
     const TOutboxBatch batch = Waiting();
     ASSERT_EQ(batch.Results.size(), 2u);
-    TOutboxResult expected = SampleResult(1);
+    TCentralResult expected = SampleResult(1);
     expected.Seq = first;
-    expected.ContentHash = OutboxContentHash(expected);
+    expected.ContentHash = CentralContentHash(expected);
     EXPECT_EQ(batch.Results[0], expected);
     EXPECT_EQ(batch.Results[0].EnteredAt.offsetFromUtc(), 3 * 3600);
     EXPECT_EQ(batch.Results[0].ContentHash.size(), 32);
@@ -229,7 +230,7 @@ TEST_F(OutboxTest, RenumberKeepsLabelsWithTheirResult)
     EXPECT_EQ(batch.Results[1].Seq, *renumbered);
     EXPECT_EQ(batch.Results[1].JournalTexts, SampleResult(1).JournalTexts);
     ASSERT_EQ(batch.Labels.size(), 3u);
-    for (const TOutboxLabel &label : batch.Labels) {
+    for (const TCentralLabel &label : batch.Labels) {
         EXPECT_EQ(label.ResultSeq, *renumbered) << label.Label.toStdString();
         EXPECT_GT(label.Seq, *renumbered) << label.Label.toStdString();
     }
@@ -392,12 +393,12 @@ TEST(OutboxRecords, AResultOfAPollKeepsTheRepliesBytes)
     const QByteArray bytes(reinterpret_cast<const char *>(reply.data()), qsizetype(reply.size()));
 
     const QStringList texts = {QStringLiteral("02.03.2026")};
-    const TOutboxResult result = OutboxResultOf(state, bytes, texts, QStringLiteral("day.txt"), 4);
+    const TCentralResult result = OutboxResultOf(state, bytes, texts, QStringLiteral("day.txt"), 4);
     EXPECT_EQ(result.EnteredAt, QDateTime(QDate(2026, 3, 2), QTime(8, 30, 15)));
     EXPECT_EQ(result.EnteredAt.offsetFromUtc(), QDateTime(QDate(2026, 3, 2), QTime(8, 30, 15)).offsetFromUtc());
     EXPECT_EQ(result.Status, 0x0010);
     EXPECT_EQ(result.GroupNumber, 9);
-    ASSERT_EQ(result.Values.size(), 12u);
+    ASSERT_EQ(result.ValueCount, 12);
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         const auto at = reply.begin() + AnalyzerProtocol::ValueFieldOffset(12, i);
@@ -412,6 +413,9 @@ TEST(OutboxRecords, AResultOfAPollKeepsTheRepliesBytes)
     EXPECT_EQ(OutboxResultOf(state, bytes, texts, QStringLiteral("day.txt"), 4), result);
     // A record without a reply of its count keeps the numbers alone.
     state.ValueCount = 4;
-    EXPECT_EQ(OutboxResultOf(state, QByteArray(7, 'x'), texts, {}, 1).Values.size(), 4u);
-    EXPECT_TRUE(OutboxResultOf(TMeasResult{}, {}, {}, {}, 0).Values.empty());
+    const TCentralResult numbersAlone = OutboxResultOf(state, QByteArray(7, 'x'), texts, {}, 1);
+    EXPECT_EQ(numbersAlone.ValueCount, 4);
+    EXPECT_EQ(numbersAlone.Values[3].Raw, (std::array<uint8_t, 8>{}));
+    EXPECT_EQ(numbersAlone.Values[3].Decoded, std::optional<double>(values[3]));
+    EXPECT_EQ(numbersAlone.Values[4], TCentralValue{});
 }
