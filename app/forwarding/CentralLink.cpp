@@ -68,6 +68,17 @@ void TCentralLink::Wake()
         FForwarder->Wake();
 }
 
+void TCentralLink::ReportOutboxOpening(const TOutboxOpening &Opening)
+{
+    if (Opening.Message.isEmpty() || !QFileInfo::exists(FSettingsFileName))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, ProgramTexts::sOutboxCaption(), Opening.Message, QMessageBox::Ok,
+                                FWindow);
+    box->setObjectName(QStringLiteral("OutboxOpeningReport"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void TCentralLink::Stop()
 {
     StopWorker();

@@ -9,6 +9,7 @@
 
 #include "app/forwarding/CentralSettings.h"
 #include "app/forwarding/Forwarder.h"
+#include "app/forwarding/Outbox.h"
 
 #include <QObject>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     void Start();
     // The outbox has a new record.
     void Wake();
+    // Start-up: tells the operator of an outbox found damaged and replaced,
+    // or one that cannot be used, when the settings file is there (without
+    // it nothing of the link shows). The box does not hold start-up up.
+    void ReportOutboxOpening(const TOutboxOpening &Opening);
     // Closing: the worker is asked to end and waited for at most a second.
     void Stop();
     // The "Сервис" menu's item; its dialog writes the settings and restarts the link.

@@ -12,8 +12,10 @@ class QMenu;
 class QStatusBar;
 class QWidget;
 class TJournalOutbox;
+struct TOutboxOpening;
 
 // Starts the link for the settings file IniFileName (NivaraCentral.ini goes
-// beside it); Window owns it. No outbox: no link.
+// beside it); Window owns it. No outbox: no link. Opening is what start-up
+// found of the outbox, told to the operator where it went wrong.
 void StartCentralLink(QWidget *Window, QStatusBar *Bar, QMenu *ServiceMenu, const QString &IniFileName,
-                      TJournalOutbox *Outbox);
+                      TJournalOutbox *Outbox, const TOutboxOpening &Opening);

@@ -8,7 +8,7 @@
 #include <QMenu>
 
 void StartCentralLink(QWidget *Window, QStatusBar *Bar, QMenu *ServiceMenu, const QString &IniFileName,
-                      TJournalOutbox *Outbox)
+                      TJournalOutbox *Outbox, const TOutboxOpening &Opening)
 {
     if (!Outbox)
         return;
@@ -16,4 +16,5 @@ void StartCentralLink(QWidget *Window, QStatusBar *Bar, QMenu *ServiceMenu, cons
     ServiceMenu->addAction(link->SettingsAction());
     QObject::connect(Outbox, &TJournalOutbox::RecordAdded, link, &TCentralLink::Wake);
     link->Start();
+    link->ReportOutboxOpening(Opening);
 }

@@ -4,4 +4,4 @@
 
 #include "app/window/CentralLinkSetup.h"
 
-void StartCentralLink(QWidget *, QStatusBar *, QMenu *, const QString &, TJournalOutbox *) {}
+void StartCentralLink(QWidget *, QStatusBar *, QMenu *, const QString &, TJournalOutbox *, const TOutboxOpening &) {}

@@ -263,7 +263,7 @@ void TMainWindow::RecoverOrStartJournalLog()
     // The poller goes on where it was.
     if (poll)
         FPolling->GoOnFrom(*poll);
-    StartCentralLink(this, statusBar(), ServiceMenu, FIniFileName, FSession.Outbox());
+    StartCentralLink(this, statusBar(), ServiceMenu, FIniFileName, FSession.Outbox(), FSession.OutboxOpening());
 }
 
 void TMainWindow::SetCaptions()
