@@ -27,8 +27,11 @@ TForwardingView ForwardingView(const TForwardingStatus &Status, const QDateTime 
         view.Text = sCentralOff();
         return view;
     }
+    QStringList tip;
+    // The field stays short beside the poll's fields; its hint says it whole.
     if (Status.Waiting > 0 && Status.Oldest.isValid()) {
         view.Text = sCentralWaiting().arg(Status.Waiting).arg(WhenText(Status.Oldest, Now));
+        tip << sCentralWaitingHint().arg(Status.Waiting).arg(WhenText(Status.Oldest, Now));
         view.Warning = Status.Oldest.secsTo(Now) > WarnAfterSecs;
     } else if (Status.State == TState::Problem) {
         view.Text = sCentralNoLink();
@@ -37,7 +40,6 @@ TForwardingView ForwardingView(const TForwardingStatus &Status, const QDateTime 
     } else {
         view.Text = sCentralAllSent();
     }
-    QStringList tip;
     if (Status.State == TState::Problem) {
         tip << (Status.OutboxProblem ? sCentralOutboxProblem() : sCentralProblem(Status.Problem));
         if (!Status.Detail.trimmed().isEmpty())

@@ -825,7 +825,11 @@ QString sCentralAllSent()
 
 QString sCentralWaiting()
 {
-    return QStringLiteral("База: ждут передачи %1, самый ранний от %2");
+    return QStringLiteral("База: с %2 в очереди %1");
+}
+QString sCentralWaitingHint()
+{
+    return QStringLiteral("Ждут передачи в центральную базу: %1, самый ранний от %2.");
 }
 
 QString sCentralNoLink()

@@ -252,12 +252,13 @@ QString sCentralProblem(TCentralProblem Problem);
 
 // The link to the central database. The status bar's field: no database
 // in the settings, connecting, everything sent, records waiting (%1 how many,
-// %2 since when), no link; the hint's last confirmation (%1 when), and an
+// %2 since when; short, and whole in its hint), no link; the hint's last confirmation (%1 when), and an
 // outbox the worker cannot read.
 QString sCentralOff();
 QString sCentralConnecting();
 QString sCentralAllSent();
 QString sCentralWaiting();
+QString sCentralWaitingHint();
 QString sCentralNoLink();
 QString sCentralLastConfirmed();
 QString sCentralOutboxProblem();

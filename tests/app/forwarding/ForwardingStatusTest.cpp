@@ -55,6 +55,10 @@ TEST(ForwardingView, SaysAtAGlanceWhatWaitsAndTurnsRedAfterHalfAnHour)
     const TForwardingView view = ForwardingView(problem, kNow);
     EXPECT_TRUE(view.ToolTip.contains(ProgramTexts::sCentralProblem(TCentralProblem::WrongPassword)));
     EXPECT_TRUE(view.ToolTip.contains("password authentication failed"));
+    // The field is short; its hint says what waits in full.
+    EXPECT_TRUE(ForwardingView(Waiting(3, 5), kNow)
+                    .ToolTip.contains(ProgramTexts::sCentralWaitingHint().arg(3).arg(
+                        QLocale().toString(QTime(11, 55), QLocale::ShortFormat))));
     // A result from yesterday shows its date.
     EXPECT_TRUE(ForwardingView(Waiting(1, 24 * 60), kNow)
                     .Text.contains(QLocale().toString(kNow.date().addDays(-1), QLocale::ShortFormat)));
