@@ -26,11 +26,13 @@ public:
     TJournalOutbox(JournalModel &Model, const QString &FileName, QObject *Parent = nullptr);
 
     // Start-up, once the result log is recovered: opens the outbox and adds
-    // the newest result of Logged (the log as read before recovery) when the
-    // outbox lacks it. What Open found, for the operator.
+    // the newest result and the newest label of Logged (the log as read
+    // before recovery) when the outbox lacks them. What Open found, for the
+    // operator.
     TOutboxOpening Open(const TResultLogContents &Logged);
 
-    // A result entered into journal row Row of JournalFileName.
+    // A result entered into journal row Row of JournalFileName, with the
+    // label the row holds already.
     void EnterResult(int Row, const QStringList &TextsFromColumn2, const TPollSnapshot &Poll,
                      const QString &JournalFileName);
     // Whether the outbox holds every result, or cannot be used at all;
@@ -49,6 +51,8 @@ signals:
 
 private:
     void LabelEdited(int Row);
+    // The row's label, when its result's newest label in the outbox differs.
+    void AddLabelIfMissing(int Row);
 
     JournalModel &FModel;
     TOutbox FOutbox;

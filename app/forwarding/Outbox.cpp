@@ -484,6 +484,25 @@ std::optional<qint64> TOutbox::FindResultSeq(const QStringList &JournalTexts) co
     return std::nullopt;
 }
 
+std::optional<QString> TOutbox::LabelOf(qint64 ResultSeq) const
+{
+    // Pending labels are newer than any written one.
+    for (auto it = FPending.rbegin(); it != FPending.rend(); ++it)
+        if (const auto *label = std::get_if<TCentralLabel>(&*it); label && label->ResultSeq == ResultSeq)
+            return label->Label;
+    if (!FDb)
+        return std::nullopt;
+    try {
+        TSqliteStatement select(*FDb, "SELECT label FROM labels WHERE result_seq = ?1 "
+                                      "ORDER BY typed_at_ms DESC, seq DESC LIMIT 1");
+        select.Bind(1, ResultSeq);
+        if (select.Step())
+            return select.Text(0);
+    } catch (const ESqlite &) {
+    }
+    return std::nullopt;
+}
+
 bool TOutbox::HasResult(const QDateTime &EnteredAt, const QByteArray &RawReply) const
 {
     for (const TRecord &record : FPending)

@@ -121,6 +121,9 @@ public:
     // result whose journal texts (from column 2 on) are these, written or
     // still owed. Nothing when there is none or the file cannot be read.
     std::optional<qint64> FindResultSeq(const QStringList &JournalTexts) const;
+    // The result's label as the outbox has it: its newest label, written or
+    // still owed. Nothing when it has none or the file cannot be read.
+    std::optional<QString> LabelOf(qint64 ResultSeq) const;
     // Whether the outbox holds the result entered at EnteredAt with this
     // reply (start-up: the result log's last result may not have reached
     // it). Throws EOutbox when the file cannot be read.

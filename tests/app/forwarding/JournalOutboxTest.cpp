@@ -137,3 +137,69 @@ TEST(JournalOutbox, TheAcknowledgementWaitsForAnOpenOutboxOnly)
     EXPECT_FALSE(closed.Outbox().Secured());
     EXPECT_TRUE(closed.Secure());
 }
+
+// A label typed into the entry row before its result comes has no result
+// to go with; it goes in with the result, before the acknowledgement.
+TEST(JournalOutbox, ALabelTypedAheadGoesWithTheResultOfItsRow)
+{
+    QTemporaryDir dir;
+    JournalModel model(JournalCaptions{});
+    TJournalOutbox outbox(model, dir.filePath(QStringLiteral("NivaraOutbox.sqlite")));
+    outbox.Open({});
+    const int row = model.EntryRow();
+    ASSERT_TRUE(model.setData(model.index(row - 1, JournalModel::LabelColumn), QStringLiteral("Заря")));
+    EXPECT_TRUE(outbox.Outbox().Unconfirmed(10).Labels.empty());
+
+    model.WriteEntryCells(2, Texts(1, 1));
+    model.AppendEntryRow();
+    outbox.EnterResult(row, Texts(1, 1), Poll(1, 1), dir.filePath(QStringLiteral("day.txt")));
+    EXPECT_TRUE(outbox.Outbox().Secured());
+    const TOutboxBatch waiting = outbox.Outbox().Unconfirmed(10);
+    ASSERT_EQ(waiting.Results.size(), 1u);
+    ASSERT_EQ(waiting.Labels.size(), 1u);
+    EXPECT_EQ(waiting.Labels[0].ResultSeq, waiting.Results[0].Seq);
+    EXPECT_EQ(waiting.Labels[0].Label, QStringLiteral("Заря"));
+}
+
+// A kill between the log's write of a label and the outbox's leaves the
+// label in the journal (recovered from the log) only: the next start adds
+// it, once. That holds for the newest label of the log, and for a label
+// typed ahead into the newest result's row when the kill took both.
+TEST(JournalOutbox, StartUpAddsTheLogsNewestLabelWhenTheOutboxLacksIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("NivaraOutbox.sqlite"));
+    const QString journal = dir.filePath(QStringLiteral("day.txt"));
+    JournalModel before(JournalCaptions{});
+    {
+        TJournalOutbox outbox(before, path);
+        outbox.Open({});
+        before.WriteEntryCells(2, Texts(1, 1));
+        before.AppendEntryRow();
+        outbox.EnterResult(1, Texts(1, 1), Poll(1, 1), journal);
+    }
+    // What the journal holds after recovery: a label in row 1 the outbox
+    // did not take, and the newest result in row 2 with a label typed
+    // ahead, neither of which the outbox took.
+    before.WriteEntryCells(2, Texts(2, 2));
+    before.AppendEntryRow();
+    before.SetCell(JournalModel::LabelColumn, 1, QStringLiteral("Луч"));
+    before.SetCell(JournalModel::LabelColumn, 2, QStringLiteral("Заря"));
+    TResultLogContents logged;
+    logged.JournalFileName = journal;
+    logged.Records = {Logged(1, 1, 1), TResultLogRecord::Label(2, QStringLiteral("Заря")), Logged(2, 2, 2),
+                      TResultLogRecord::Label(1, QStringLiteral("Луч"))};
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        JournalModel recovered(JournalCaptions{});
+        recovered.ReplaceRows(before.SnapshotRows());
+        TJournalOutbox outbox(recovered, path);
+        outbox.Open(logged);
+        const TOutboxBatch waiting = outbox.Outbox().Unconfirmed(10);
+        ASSERT_EQ(waiting.Results.size(), 2u);
+        ASSERT_EQ(waiting.Labels.size(), 2u);
+        EXPECT_EQ(outbox.Outbox().LabelOf(waiting.Results[0].Seq), QStringLiteral("Луч"));
+        EXPECT_EQ(outbox.Outbox().LabelOf(waiting.Results[1].Seq), QStringLiteral("Заря"));
+    }
+}
