@@ -29,6 +29,6 @@ TCentralStation CentralStationOf(TCentralConnection &Connection);
 // Connects, then asks for the schema's version (SchemaTooOld below
 // RequiredVersion) and for the station the role belongs to (RoleNotAllowed
 // when none). Never throws.
-TCentralCheck CheckCentral(const QString &ConnInfo, int RequiredVersion = kCentralSchemaVersion);
+TCentralCheck CheckCentral(const QString &ConnInfo, int RequiredVersion = kCentralForwardingSchemaVersion);
 // The same over a connection that is open already.
-TCentralCheck CheckCentral(TCentralConnection &Connection, int RequiredVersion = kCentralSchemaVersion);
+TCentralCheck CheckCentral(TCentralConnection &Connection, int RequiredVersion = kCentralForwardingSchemaVersion);

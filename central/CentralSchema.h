@@ -12,7 +12,10 @@
 #include <string_view>
 
 // The schema this program is written against: the latest migration's number.
-inline constexpr int kCentralSchemaVersion = 2;
+inline constexpr int kCentralSchemaVersion = 3;
+// What forwarding needs: the tables, the stations' rights and the views
+// (2). A station updated before its server was migrated goes on forwarding.
+inline constexpr int kCentralForwardingSchemaVersion = 2;
 
 struct TCentralMigration {
     int Version;

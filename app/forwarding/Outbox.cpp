@@ -520,6 +520,38 @@ bool TOutbox::HasResult(const QDateTime &EnteredAt, const QByteArray &RawReply) 
     }
 }
 
+void TOutbox::ReadArchive(const QDateTime &Begin, const QDateTime &End,
+                          const std::function<void(const TOutboxArchived &)> &Each) const
+{
+    if (!FDb)
+        throw EOutbox(FLastError.toStdString());
+    try {
+        TSqliteStatement select(*FDb, "SELECT entered_at_ms, entered_offset_s, value_count, decoded_values, "
+                                      "decoded_mask, (SELECT label FROM labels l WHERE l.result_seq = r.seq "
+                                      "ORDER BY typed_at_ms DESC, seq DESC LIMIT 1) "
+                                      "FROM results r WHERE entered_at_ms >= ?1 AND entered_at_ms < ?2 "
+                                      "ORDER BY entered_at_ms, seq");
+        select.Bind(1, Begin.toMSecsSinceEpoch()).Bind(2, End.toMSecsSinceEpoch());
+        TOutboxArchived result;
+        while (select.Step()) {
+            result.EnteredAt = TimeOf(select.Integer(0), select.Integer(1));
+            result.ValueCount = int(std::clamp<qint64>(select.Integer(2), 0, kCentralMaxValues));
+            const QByteArray decoded = select.Blob(3);
+            const qint64 mask = select.Integer(4);
+            for (int i = 0; i < kCentralMaxValues; ++i) {
+                result.Values[size_t(i)].reset();
+                if (i < result.ValueCount && ((mask >> i) & 1) && (i + 1) * 8 <= decoded.size())
+                    result.Values[size_t(i)] =
+                        std::bit_cast<double>(qFromLittleEndian<quint64>(decoded.constData() + i * 8));
+            }
+            result.Label = select.Text(5);
+            Each(result);
+        }
+    } catch (const ESqlite &error) {
+        throw EOutbox(CauseOf(error).toStdString());
+    }
+}
+
 // ---- The worker's side ------------------------------------------------------------
 
 TOutboxBatch TOutbox::Unconfirmed(int Limit) const

@@ -38,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,15 @@ struct TOutboxWaiting {
 struct TOutboxBatch {
     std::vector<TCentralResult> Results;
     std::vector<TCentralLabel> Labels;
+};
+
+// A result of the station's archive, with its label as it stands.
+struct TOutboxArchived {
+    QDateTime EnteredAt;
+    int ValueCount = 0;
+    // The decoded values; nothing where a value did not decode.
+    std::array<std::optional<double>, kCentralMaxValues> Values{};
+    QString Label; // the newest label; "" without one
 };
 
 class TOutbox {
@@ -128,6 +138,11 @@ public:
     // reply (start-up: the result log's last result may not have reached
     // it). Throws EOutbox when the file cannot be read.
     bool HasResult(const QDateTime &EnteredAt, const QByteArray &RawReply) const;
+
+    // The archive: every result entered from Begin up to End, oldest first,
+    // each with its newest label. Throws EOutbox when it cannot be read.
+    void ReadArchive(const QDateTime &Begin, const QDateTime &End,
+                     const std::function<void(const TOutboxArchived &)> &Each) const;
 
     // The worker's side; each throws EOutbox on failure.
     // Up to Limit unconfirmed records, results and labels, lowest seqs first.

@@ -100,6 +100,17 @@ TEST_F(TUnmigratedCheckTest, ADatabaseWithoutTheSchemaOrWithAnOldOneIsTooOld)
     EXPECT_EQ(check.SchemaVersion, 1);
 }
 
+// A station updated before its server was migrated goes on forwarding: the
+// link asks for the schema forwarding needs, not the newest.
+TEST_F(TUnmigratedCheckTest, AStationGoesOnWithAServerAtTheForwardingSchema)
+{
+    MigrateCentralSchema(Admin, kCentralForwardingSchemaVersion);
+    const TCentralStationAccount account = AddStation(QStringLiteral("Ферма №2"));
+    const TCentralCheck check = CheckCentral(WithPassword(account.ConnInfo, account.Password));
+    EXPECT_EQ(check.Problem, TCentralProblem::None) << check.Message.toStdString();
+    EXPECT_EQ(check.SchemaVersion, kCentralForwardingSchemaVersion);
+}
+
 TEST_F(TCentralCheckTest, AServerThatWentDownIsUnreachableAndBackItIsWell)
 {
     TCentralConnection station(StationConnInfo());

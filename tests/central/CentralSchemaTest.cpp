@@ -67,7 +67,7 @@ TEST(CentralSchema, MigrationsAreNumberedFromOneInOrder)
         EXPECT_EQ(migrations[i].Version, int(i + 1));
         EXPECT_EQ(migrations[i].Name.substr(0, 5),
                   QStringLiteral("%1_").arg(i + 1, 4, 10, QLatin1Char('0')).toStdString());
-        EXPECT_NE(migrations[i].Sql.find("CREATE"), std::string_view::npos) << migrations[i].Name;
+        EXPECT_NE(migrations[i].Sql.find(';'), std::string_view::npos) << migrations[i].Name;
     }
 }
 
@@ -82,8 +82,10 @@ TEST_F(TUnmigratedTest, EachMigrationIsAppliedOnceAndAgainChangesNothing)
     EXPECT_EQ(Admin.Exec(QStringLiteral("SELECT to_regclass('nivara.station_results') IS NULL")).Bool(0, 0), true);
 
     EXPECT_EQ(MigrateCentralSchema(Admin, kCentralSchemaVersion, note), kCentralSchemaVersion);
-    EXPECT_EQ(applied, (QStringList{QStringLiteral("0001_tables"), QStringLiteral("0002_views")}));
-    EXPECT_EQ(Recorded(Admin), (QStringList{QStringLiteral("1 0001_tables"), QStringLiteral("2 0002_views")}));
+    EXPECT_EQ(applied, (QStringList{QStringLiteral("0001_tables"), QStringLiteral("0002_views"),
+                                    QStringLiteral("0003_views_for_stations")}));
+    EXPECT_EQ(Recorded(Admin), (QStringList{QStringLiteral("1 0001_tables"), QStringLiteral("2 0002_views"),
+                                            QStringLiteral("3 0003_views_for_stations")}));
     const QString fingerprint = SchemaFingerprint(Admin);
     EXPECT_TRUE(fingerprint.contains(QLatin1String("rel station_results v"))) << fingerprint.toStdString();
 
@@ -115,7 +117,8 @@ TEST_F(TUnmigratedTest, TwoProgramsMigratingAtOnceApplyEachMigrationOnce)
         EXPECT_EQ(failures[i], QString());
         EXPECT_EQ(versions[i], kCentralSchemaVersion);
     }
-    EXPECT_EQ(Recorded(Admin), (QStringList{QStringLiteral("1 0001_tables"), QStringLiteral("2 0002_views")}));
+    EXPECT_EQ(Recorded(Admin), (QStringList{QStringLiteral("1 0001_tables"), QStringLiteral("2 0002_views"),
+                                            QStringLiteral("3 0003_views_for_stations")}));
 }
 
 TEST_F(TUnmigratedTest, AMigrationThatFailsLeavesNothingOfItself)

@@ -103,7 +103,12 @@ TEST_F(TCentralSecurityTest, AStationAddsAndReadsItsOwnRowsAndNothingElse)
          QStringLiteral("SELECT name FROM nivara.stations"),
          {},
          QStringLiteral("ok:A")},
-        {"reads a view", QStringLiteral("SELECT count(*) FROM nivara.station_results"), {}, kDenied},
+        // Both stations have a result: through the views it sees its own.
+        {"reads a view", QStringLiteral("SELECT count(*) FROM nivara.station_results"), {}, QStringLiteral("ok:1")},
+        {"reads another station's totals",
+         QStringLiteral("SELECT count(*) FROM nivara.station_totals WHERE station <> $1"),
+         {A.Station.Name},
+         QStringLiteral("ok:0")},
         {"updates its own", QStringLiteral("UPDATE nivara.results SET journal_row = 9"), {}, kDenied},
         {"updates its own partition", QStringLiteral("UPDATE %1 SET journal_row = 9").arg(partition(A)), {}, kDenied},
         {"deletes from its own partition", QStringLiteral("DELETE FROM %1").arg(partition(A)), {}, kDenied},

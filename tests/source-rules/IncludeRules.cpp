@@ -9,8 +9,8 @@ namespace {
 
 // app/'s rooms, in the order in which they may use one another: a room
 // includes only from itself and the rooms before it.
-constexpr std::array<const char *, 7> kAppRooms = {"app/texts", "app/results",    "app/settings", "app/durability",
-                                                   "app/link",  "app/forwarding", "app/window"};
+constexpr std::array<const char *, 8> kAppRooms = {"app/texts", "app/results",    "app/settings", "app/durability",
+                                                   "app/link",  "app/forwarding", "app/report",   "app/window"};
 
 // The subsystems below app/ and what each may include besides itself.
 struct TFloor {

@@ -104,11 +104,12 @@ TEST_F(TNivaraCentralTest, MigrateAppliesWhatIsMissingAndSaysTheVersion)
 {
     TRun run = RunCentral({QStringLiteral("migrate"), Admin});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, QStringLiteral("applied 0001_tables\napplied 0002_views\nschema version 2\n"));
+    EXPECT_EQ(run.Out, QStringLiteral("applied 0001_tables\napplied 0002_views\napplied 0003_views_for_stations\n"
+                                      "schema version 3\n"));
     EXPECT_EQ(run.Err, QString());
     run = RunCentral({QStringLiteral("migrate"), Admin});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, QStringLiteral("schema version 2, nothing to apply\n"));
+    EXPECT_EQ(run.Out, QStringLiteral("schema version 3, nothing to apply\n"));
 }
 
 TEST_F(TNivaraCentralTest, AddStationPrintsWhatLetsTheStationIn)
