@@ -146,11 +146,13 @@ double BareCopy(const QString &ConnInfo, const TCentralStation &Station, const Q
     return SecondsSince(start);
 }
 
-double Forward(TBenchCentral &Central, const TCentralStationAccount &Station, const QString &OutboxFileName)
+double Forward(TBenchCentral &Central, const TCentralStationAccount &Station, const QString &OutboxFileName, int Batch)
 {
     Central.Checkpoint();
     TForwarderWatch watch;
-    TForwarder forwarder(OutboxFileName, TBenchCentral::ConnInfo(Station));
+    TForwarderOptions options;
+    options.BatchSize = Batch;
+    TForwarder forwarder(OutboxFileName, TBenchCentral::ConnInfo(Station), options);
     const auto start = TBenchClock::now();
     forwarder.Start(watch.Reporter());
     if (!watch.WaitAllSent(std::chrono::minutes(30)))
@@ -164,7 +166,7 @@ double Forward(TBenchCentral &Central, const TCentralStationAccount &Station, co
 } // namespace
 
 TCatchUpFigures MeasureCatchUp(TBenchCentral &Central, const TCentralStationAccount &Station,
-                               const QString &OutboxFileName, int Results, int BareRuns)
+                               const QString &OutboxFileName, int Results, int BareRuns, int WorkerBatch)
 {
     TCatchUpFigures figures;
     figures.Results = Results;
@@ -187,7 +189,7 @@ TCatchUpFigures MeasureCatchUp(TBenchCentral &Central, const TCentralStationAcco
     };
     if (BareRuns > 0)
         bare(1);
-    figures.ForwardSeconds = Forward(Central, Station, OutboxFileName);
+    figures.ForwardSeconds = Forward(Central, Station, OutboxFileName, WorkerBatch);
     figures.ServerRows = Central.ResultCount(Station.Station);
     for (int run = 2; run <= BareRuns; ++run)
         bare(run);

@@ -19,8 +19,9 @@ struct TCatchUpFigures {
     qint64 ServerRows = 0;           // what the server holds of the forwarding station afterwards
 };
 
-// Forwards for Station, whose outbox is made at OutboxFileName; the outbox
-// stays there, everything in it confirmed. BareRuns stations are added for
-// the plain COPYs. Throws std::runtime_error when a step fails.
+// Forwards for Station, whose outbox is made at OutboxFileName, in batches
+// of WorkerBatch; the outbox stays there, everything in it confirmed.
+// BareRuns stations are added for the plain COPYs. Throws
+// std::runtime_error when a step fails.
 TCatchUpFigures MeasureCatchUp(TBenchCentral &Central, const TCentralStationAccount &Station,
-                               const QString &OutboxFileName, int Results, int BareRuns);
+                               const QString &OutboxFileName, int Results, int BareRuns, int WorkerBatch);

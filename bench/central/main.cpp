@@ -10,8 +10,9 @@
 // The outbox lives in a folder under the current directory, so that its
 // fsyncs cost what they cost on the disk the program would use.
 //
-//   central_bench [--catch-up N] [--online N] [--stations N] [--batches N] [--batch-size N]
+//   central_bench [--catch-up N] [--worker-batch N] [--online N] [--stations N] [--batches N] [--batch-size N]
 
+#include "app/forwarding/Forwarder.h"
 #include "bench/central/AckToRowBench.h"
 #include "bench/central/BenchCentral.h"
 #include "bench/central/CatchUpBench.h"
@@ -34,6 +35,7 @@ namespace {
 struct TRun {
     int CatchUp = 100'000;
     int BareRuns = 3;
+    int WorkerBatch = TForwarderOptions().BatchSize; // the program's
     int Online = 100;
     int Stations = 200;
     int Batches = 10;
@@ -63,6 +65,10 @@ std::optional<TRun> Parse(const QCoreApplication &App)
          &run.CatchUp},
         {{QStringLiteral("bare-runs"), QStringLiteral("Plain COPYs to take the best of."), QStringLiteral("N")},
          &run.BareRuns},
+        {{QStringLiteral("worker-batch"),
+          QStringLiteral("The worker's batch while catching up (the program's: %1).").arg(run.WorkerBatch),
+          QStringLiteral("N")},
+         &run.WorkerBatch},
         {{QStringLiteral("online"), QStringLiteral("Results sent one at a time while online."), QStringLiteral("N")},
          &run.Online},
         {{QStringLiteral("stations"), QStringLiteral("Stations sending at once."), QStringLiteral("N")}, &run.Stations},
@@ -141,17 +147,20 @@ int Measure(const TRun &Run)
 
     if (Run.CatchUp > 0) {
         Progress(QStringLiteral("catch-up: filling the outbox with %1 results, then forwarding them").arg(Run.CatchUp));
-        const TCatchUpFigures catchUp = MeasureCatchUp(central, station, outboxFile, Run.CatchUp, Run.BareRuns);
+        const TCatchUpFigures catchUp =
+            MeasureCatchUp(central, station, outboxFile, Run.CatchUp, Run.BareRuns, Run.WorkerBatch);
         QStringList bares;
         for (double seconds : catchUp.BareSeconds)
             bares << Figure(seconds, 2);
         const double best =
             catchUp.BareSeconds.empty() ? 0 : *std::min_element(catchUp.BareSeconds.begin(), catchUp.BareSeconds.end());
-        summary << QStringLiteral("catch-up %1 results: %2 s, bare COPY %3 s (best of %4: %5), ratio %6 (goal <= 1.5)")
+        summary << QStringLiteral("catch-up %1 results in batches of %7: %2 s, bare COPY %3 s (best of %4: %5), "
+                                  "ratio %6 (goal <= 1.5)")
                        .arg(catchUp.Results)
                        .arg(Figure(catchUp.ForwardSeconds, 2), Figure(best, 2))
                        .arg(catchUp.BareSeconds.size())
-                       .arg(bares.join(QStringLiteral(", ")), Figure(best > 0 ? catchUp.ForwardSeconds / best : 0, 2));
+                       .arg(bares.join(QStringLiteral(", ")), Figure(best > 0 ? catchUp.ForwardSeconds / best : 0, 2))
+                       .arg(Run.WorkerBatch);
         summary << QStringLiteral("  server holds %1 of %2; the outbox was filled by AddResult in %3 s (%4 ms each)")
                        .arg(catchUp.ServerRows)
                        .arg(catchUp.Results)
