@@ -53,6 +53,8 @@ TIntakeFigures MeasureIntake(TBenchCentral &Central, const std::vector<TCentralS
             }
             std::lock_guard lock(mutex);
             figures.BatchMs.insert(figures.BatchMs.end(), times.begin(), times.end());
+            if (!times.empty())
+                figures.FirstMs.push_back(times.front());
         });
     }
     connected.wait();

@@ -17,6 +17,7 @@ struct TIntakeFigures {
     int BatchSize = 0;           // results a batch
     double Seconds = 0;          // the first batch's start to the last one's end
     std::vector<double> BatchMs; // each batch, from the call to the server's answer
+    std::vector<double> FirstMs; // of those, each session's first (it makes the session's staging tables)
     qint64 ServerRows = 0;       // rows the server holds of these stations afterwards
     int Failures = 0;            // batches refused or stations not connected
     QString FirstFailure;

@@ -123,6 +123,9 @@ QString IntakeLine(const QString &Shape, const TIntakeFigures &Figures)
             .arg(Shape, Figure(Figures.Seconds > 0 ? rows / Figures.Seconds : 0, 0))
             .arg(Figures.ServerRows)
             .arg(Figure(Figures.Seconds, 2), Figure(batches.Median, 1), Figure(batches.P99, 1), Figure(batches.Max, 1));
+    const TBenchSpread first = SpreadOf(Figures.FirstMs);
+    line += QStringLiteral("; a session's first batch median %1 ms, p99 %2 ms")
+                .arg(Figure(first.Median, 1), Figure(first.P99, 1));
     if (Figures.Failures > 0)
         line += QStringLiteral("; %1 failed, first: %2").arg(Figures.Failures).arg(Figures.FirstFailure);
     return line;
