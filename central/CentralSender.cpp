@@ -26,15 +26,21 @@ CREATE TEMP TABLE IF NOT EXISTS nivara_incoming_labels (
     content_hash bytea) ON COMMIT DELETE ROWS;
 )sql";
 
-// The station's own partition of results and the highest seq the server
-// holds for it, asked at the start of every batch.
-constexpr const char *kHeldSql = R"sql(
+// The station and its own partition of results, asked at the start of
+// every batch.
+constexpr const char *kStationSql = R"sql(
 WITH me AS (SELECT nivara.current_station() AS id)
-SELECT me.id, s.results_partition::text,
-       greatest(coalesce((SELECT max(r.seq) FROM nivara.results r WHERE r.station = me.id), 0),
-                coalesce((SELECT max(l.seq) FROM nivara.label_events l WHERE l.station = me.id), 0))
-FROM me LEFT JOIN nivara.stations s ON s.id = me.id;
+SELECT me.id, s.results_partition::text FROM me LEFT JOIN nivara.stations s ON s.id = me.id;
 )sql";
+
+// The highest seq the server holds for the station, named by a parameter:
+// the planner then keeps to the station's own partition. Named by the
+// function, every batch would lock every station's partition and its
+// indexes until its commit, and a couple of hundred stations sending at once
+// run out of the server's lock table.
+constexpr const char *kHeldSql =
+    "SELECT greatest(coalesce((SELECT max(seq) FROM nivara.results WHERE station = $1::uuid), 0), "
+    "                coalesce((SELECT max(seq) FROM nivara.label_events WHERE station = $1::uuid), 0))";
 
 // The columns of a result, in the order of the rows copied.
 constexpr const char *kResultColumns =
@@ -45,42 +51,50 @@ constexpr const char *kResultColumns =
 // seq the other table holds (the labels' insert sees the results just
 // added). Every lookup goes by the primary key, one per row of the batch,
 // so that a batch costs the same however much the server holds already.
-constexpr const char *kInsertSql = R"sql(
-WITH me AS (SELECT nivara.current_station() AS id)
+// The station ($1) is a parameter, as in kHeldSql, so that the lookups into
+// results keep to its partition.
+constexpr const char *kInsertResultsSql = R"sql(
 INSERT INTO nivara.results (station, seq, entered_at, entered_utc_offset, device_number, status, group_number,
                             value_count, value_bytes, value_numbers, value_decoded, journal_texts, raw_reply,
                             journal_file, journal_row, content_hash)
-SELECT me.id, i.seq, i.entered_at, i.entered_utc_offset, i.device_number, i.status, i.group_number,
+SELECT $1::uuid, i.seq, i.entered_at, i.entered_utc_offset, i.device_number, i.status, i.group_number,
        i.value_count, i.value_bytes, i.value_numbers, i.value_decoded, i.journal_texts, i.raw_reply,
        i.journal_file, i.journal_row, i.content_hash
-FROM pg_temp.nivara_incoming_results i, me
-WHERE (SELECT true FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq) IS NULL
-ON CONFLICT (station, seq) DO NOTHING;
-WITH me AS (SELECT nivara.current_station() AS id)
+FROM pg_temp.nivara_incoming_results i
+WHERE (SELECT true FROM nivara.label_events l WHERE l.station = $1::uuid AND l.seq = i.seq) IS NULL
+ON CONFLICT (station, seq) DO NOTHING
+)sql";
+constexpr const char *kInsertLabelsSql = R"sql(
 INSERT INTO nivara.label_events (station, seq, result_seq, label, typed_at, typed_utc_offset, content_hash)
-SELECT me.id, i.seq, i.result_seq, i.label, i.typed_at, i.typed_utc_offset, i.content_hash
-FROM pg_temp.nivara_incoming_labels i, me
-WHERE (SELECT true FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq) IS NULL
-ON CONFLICT (station, seq) DO NOTHING;
+SELECT $1::uuid, i.seq, i.result_seq, i.label, i.typed_at, i.typed_utc_offset, i.content_hash
+FROM pg_temp.nivara_incoming_labels i
+WHERE (SELECT true FROM nivara.results r WHERE r.station = $1::uuid AND r.seq = i.seq) IS NULL
+ON CONFLICT (station, seq) DO NOTHING
 )sql";
 
 // When not every record was added: the seqs whose content the server does
-// not hold as sent (another hash under them, or a record of the other
-// kind), and the commit.
+// not hold as sent (another hash under them, or a record of the other kind).
 constexpr const char *kConflictsSql = R"sql(
-WITH me AS (SELECT nivara.current_station() AS id)
-SELECT i.seq FROM pg_temp.nivara_incoming_results i, me
-WHERE (SELECT r.content_hash FROM nivara.results r WHERE r.station = me.id AND r.seq = i.seq)
+SELECT i.seq FROM pg_temp.nivara_incoming_results i
+WHERE (SELECT r.content_hash FROM nivara.results r WHERE r.station = $1::uuid AND r.seq = i.seq)
       IS DISTINCT FROM i.content_hash
 UNION ALL
-SELECT i.seq FROM pg_temp.nivara_incoming_labels i, me
-WHERE (SELECT l.content_hash FROM nivara.label_events l WHERE l.station = me.id AND l.seq = i.seq)
-      IS DISTINCT FROM i.content_hash;
-COMMIT;
+SELECT i.seq FROM pg_temp.nivara_incoming_labels i
+WHERE (SELECT l.content_hash FROM nivara.label_events l WHERE l.station = $1::uuid AND l.seq = i.seq)
+      IS DISTINCT FROM i.content_hash
 )sql";
 
 // Rows are handed to COPY in pieces of about this size.
 constexpr qsizetype kCopyChunk = 1 << 20;
+
+// The station the connection's role logs in for, as a parameter of the
+// statements that look into its partition (see kHeldSql); NULL for a role
+// that is no station's.
+TCentralParam CurrentStation(TCentralConnection &Connection)
+{
+    const TCentralRows rows = Connection.Exec(QStringLiteral("SELECT nivara.current_station()"));
+    return rows.IsNull(0, 0) ? TCentralParam(std::nullopt) : TCentralParam(rows.Text(0, 0));
+}
 
 void RollBack(TCentralConnection &Connection)
 {
@@ -212,23 +226,23 @@ TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Result
     std::set<qint64> conflicting;
     try {
         const std::vector<TCentralRows> answers = FConnection.ExecScript(
-            QStringLiteral("BEGIN;") + QString::fromUtf8(kStagingSql) + QString::fromUtf8(kHeldSql));
-        const TCentralRows &held = answers.back();
+            QStringLiteral("BEGIN;") + QString::fromUtf8(kStagingSql) + QString::fromUtf8(kStationSql));
+        const TCentralRows &me = answers.back();
         // Results newer than anything the server holds for the station (a
         // station catching up) cannot meet a record of its own: they go
         // straight into its partition, which COPY fills many rows at a time.
-        const qint64 heldUpTo = held.Int(0, 2);
+        const TCentralParam station = me.IsNull(0, 0) ? TCentralParam(std::nullopt) : TCentralParam(me.Text(0, 0));
+        const qint64 heldUpTo = FConnection.Exec(QString::fromUtf8(kHeldSql), {station}).Int(0, 0);
         const bool straight =
-            MayCopyStraight && !Results.empty() && !held.IsNull(0, 1) &&
+            MayCopyStraight && !Results.empty() && !me.IsNull(0, 1) &&
             std::all_of(Results.begin(), Results.end(), [&](const TCentralResult &r) { return r.Seq > heldUpTo; });
         if (straight) {
-            const QUuid station = QUuid::fromString(held.Text(0, 0));
-            CopyRecords<TCentralResult>(FConnection,
-                                        QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
-                                            .arg(held.Text(0, 1), QLatin1String(kResultColumns)),
-                                        Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) {
-                                            AddResultRow(Copy, Result, station);
-                                        });
+            const QUuid id = QUuid::fromString(me.Text(0, 0));
+            CopyRecords<TCentralResult>(
+                FConnection,
+                QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
+                    .arg(me.Text(0, 1), QLatin1String(kResultColumns)),
+                Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) { AddResultRow(Copy, Result, id); });
         } else {
             CopyRecords<TCentralResult>(
                 FConnection,
@@ -240,15 +254,18 @@ TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Result
         CopyRecords<TCentralLabel>(FConnection,
                                    QStringLiteral("COPY pg_temp.nivara_incoming_labels FROM STDIN (FORMAT binary)"),
                                    Labels, AddLabelRow);
-        const std::vector<TCentralRows> added = FConnection.ExecScript(QString::fromUtf8(kInsertSql));
+        // A staging table left empty has nothing to add.
         const qint64 stagedResults = straight ? 0 : qint64(Results.size());
-        if (added.at(0).Affected() == stagedResults && added.at(1).Affected() == qint64(Labels.size())) {
-            FConnection.Exec(QStringLiteral("COMMIT"));
-        } else {
-            const TCentralRows different = FConnection.ExecScript(QString::fromUtf8(kConflictsSql)).at(0);
+        const qint64 addedResults =
+            stagedResults > 0 ? FConnection.Exec(QString::fromUtf8(kInsertResultsSql), {station}).Affected() : 0;
+        const qint64 addedLabels =
+            Labels.empty() ? 0 : FConnection.Exec(QString::fromUtf8(kInsertLabelsSql), {station}).Affected();
+        if (addedResults != stagedResults || addedLabels != qint64(Labels.size())) {
+            const TCentralRows different = FConnection.Exec(QString::fromUtf8(kConflictsSql), {station});
             for (int row = 0; row < different.Count(); ++row)
                 conflicting.insert(different.Int(row, 0));
         }
+        FConnection.Exec(QStringLiteral("COMMIT"));
     } catch (const ECentral &) {
         RollBack(FConnection);
         throw;
@@ -263,14 +280,13 @@ TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Result
 
 std::vector<TCentralHeld> TCentralSender::ServerHas(qint64 FromSeq, int Limit)
 {
-    const TCentralRows rows =
-        FConnection.Exec(QStringLiteral("SELECT seq, content_hash FROM nivara.results "
-                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
-                                        "UNION ALL "
-                                        "SELECT seq, content_hash FROM nivara.label_events "
-                                        "WHERE station = (SELECT nivara.current_station()) AND seq >= $1::bigint "
-                                        "ORDER BY seq LIMIT $2::integer"),
-                         {FromSeq, Limit});
+    const TCentralRows rows = FConnection.Exec(QStringLiteral("SELECT seq, content_hash FROM nivara.results "
+                                                              "WHERE station = $3::uuid AND seq >= $1::bigint "
+                                                              "UNION ALL "
+                                                              "SELECT seq, content_hash FROM nivara.label_events "
+                                                              "WHERE station = $3::uuid AND seq >= $1::bigint "
+                                                              "ORDER BY seq LIMIT $2::integer"),
+                                               {FromSeq, Limit, CurrentStation(FConnection)});
     std::vector<TCentralHeld> held;
     held.reserve(size_t(rows.Count()));
     for (int row = 0; row < rows.Count(); ++row)
@@ -280,10 +296,5 @@ std::vector<TCentralHeld> TCentralSender::ServerHas(qint64 FromSeq, int Limit)
 
 qint64 TCentralSender::MaxSeq()
 {
-    const TCentralRows rows = FConnection.Exec(
-        QStringLiteral("SELECT greatest(coalesce((SELECT max(seq) FROM nivara.results "
-                       "                          WHERE station = (SELECT nivara.current_station())), 0), "
-                       "                coalesce((SELECT max(seq) FROM nivara.label_events "
-                       "                          WHERE station = (SELECT nivara.current_station())), 0))"));
-    return rows.Int(0, 0);
+    return FConnection.Exec(QString::fromUtf8(kHeldSql), {CurrentStation(FConnection)}).Int(0, 0);
 }

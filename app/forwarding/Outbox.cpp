@@ -68,6 +68,14 @@ COMMIT;
 )sql";
 static_assert(kApplicationId == 1314279234 && kSchemaVersion == 1, "the schema's text says the same");
 
+// What has waited longest, found without sorting every waiting record, as
+// the worker asks twice a batch. Made at every open, so that an outbox made
+// before they were part of it gains them too; the schema's version stays.
+constexpr const char *kWaitingOrder = R"sql(
+CREATE INDEX IF NOT EXISTS results_waiting_entered ON results (confirmed, entered_at_ms);
+CREATE INDEX IF NOT EXISTS labels_waiting_typed ON labels (confirmed, typed_at_ms);
+)sql";
+
 constexpr const char *kResultColumns =
     "seq, entered_at_ms, entered_offset_s, dev_number, status, group_number, value_count, raw_values, "
     "decoded_values, decoded_mask, journal_texts, raw_reply, journal_file, journal_row, content_hash";
@@ -313,6 +321,12 @@ TOutboxOpening TOutbox::Open()
                                                               QDir::toNativeSeparators(opening.SetAsideAs));
     } catch (const ESqlite &error) {
         return unavailable(CauseOf(error));
+    }
+
+    try {
+        FDb->Exec(kWaitingOrder);
+    } catch (const ESqlite &) {
+        // Without them the worker is only slower.
     }
 
     // Above the clock, the server's highest seq and everything in the file.

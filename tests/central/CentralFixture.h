@@ -6,7 +6,7 @@
 #include "central/CentralAdmin.h"
 #include "central/CentralConnection.h"
 #include "central/CentralRecords.h"
-#include "tests/support/PostgresServer.h"
+#include "tools/postgres-server/PostgresServer.h"
 
 #include <gtest/gtest.h>
 

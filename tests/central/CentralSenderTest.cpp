@@ -275,6 +275,35 @@ TEST_F(TCentralSenderTest, TheStationLearnsWhatTheServerHoldsOfItsOwn)
     EXPECT_EQ(TCentralSender(other).MaxSeq(), 100);
 }
 
+// A station's statements keep to its own partition: one that reached into
+// every station's would lock them all until its commit, and a couple of
+// hundred stations sending at once exhaust the server's lock table.
+TEST_F(TCentralSenderTest, AStationNeverWaitsForAnotherStationsPartition)
+{
+    const TCentralStationAccount otherAccount = AddStation(QStringLiteral("Юг"));
+    TCentralConnection locker(Server().SuperuserConnInfo(Database));
+    locker.Exec(QStringLiteral("BEGIN"));
+    locker.Exec(locker
+                    .Exec(QStringLiteral("SELECT format('LOCK TABLE %s IN ACCESS EXCLUSIVE MODE', results_partition) "
+                                         "FROM nivara.stations WHERE id = $1::uuid"),
+                          {otherAccount.Station.Id.toString(QUuid::WithoutBraces)})
+                    .Text(0, 0));
+    Station.Exec(QStringLiteral("SET lock_timeout = '3s'"));
+
+    TCentralSender sender(Station);
+    const std::vector results = {SampleResult(1), SampleResult(2)};
+    const std::vector labels = {SampleLabel(3, 1, QStringLiteral("A"))};
+    EXPECT_EQ(sender.SendBatch(results, labels).Confirmed, Seqs({1, 2, 3})); // straight in
+    EXPECT_EQ(sender.SendBatch(results, labels).Confirmed, Seqs({1, 2, 3})); // through the staging table
+    TCentralResult other = SampleResult(2);
+    other.JournalRow = 77;
+    other.ContentHash = CentralContentHash(other);
+    EXPECT_EQ(sender.SendBatch(std::vector{other}, {}).Conflicting, Seqs({2}));
+    EXPECT_EQ(sender.MaxSeq(), 3);
+    EXPECT_EQ(sender.ServerHas(1).size(), 3u);
+    locker.Exec(QStringLiteral("ROLLBACK"));
+}
+
 TEST_F(TCentralSenderTest, RecordsTheServerWouldRefuseAreRefusedBeforeAnythingIsSent)
 {
     TCentralResult noSeq = SampleResult(0);

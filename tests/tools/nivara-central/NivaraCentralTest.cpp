@@ -2,7 +2,7 @@
 // how it ends, and that what it prints for a station lets the station in.
 
 #include "central/CentralCheck.h"
-#include "tests/support/PostgresServer.h"
+#include "tools/postgres-server/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
-// A PostgreSQL 15 server of a test's own, real and whole: a cluster in a
-// temporary folder, listening on a Unix socket in that folder and on a free
-// loopback TCP port, with passwords (SCRAM) over TCP and TLS offered (a test
-// CA's certificate; another CA that did not sign it). Run as root, the
-// server runs as the system's postgres user, since it refuses root. It can
-// be stopped, killed (kill -9, every process of it) and started again on
-// the same folder and port.
+// A PostgreSQL 15 server of a test's or a benchmark's own, real and whole:
+// a cluster in a temporary folder, listening on a Unix socket in that folder
+// and on a free loopback TCP port, with passwords (SCRAM) over TCP and TLS
+// offered (a test CA's certificate; another CA that did not sign it). Run as
+// root, the server runs as the system's postgres user, since it refuses
+// root. It can be stopped, killed (kill -9, every process of it) and started
+// again on the same folder and port.
 //
 // initdb runs once per machine and PostgreSQL version: later servers start
 // from a copy of that cluster, which takes a fraction of a second.
@@ -16,12 +16,21 @@
 
 #include <memory>
 
+// How the server runs. The defaults suit tests: a few connections and no
+// fsync, since a test's cluster is thrown away. A benchmark that measures
+// commits turns fsync on; one with many clients raises the connections.
+struct TPostgresServerOptions {
+    int MaxConnections = 40;
+    int SharedBuffersMb = 32;
+    bool Fsync = false;
+};
+
 class TPostgresServer {
 public:
     static constexpr const char *kSuperuser = "postgres";
     static constexpr const char *kSuperuserPassword = "nivara-test-superuser";
 
-    TPostgresServer();
+    explicit TPostgresServer(TPostgresServerOptions Options = {});
     ~TPostgresServer(); // stops the server and removes its folder
     TPostgresServer(const TPostgresServer &) = delete;
     TPostgresServer &operator=(const TPostgresServer &) = delete;
@@ -62,6 +71,7 @@ private:
     bool Prepare();
     QString DataFolder() const;
 
+    const TPostgresServerOptions FOptions;
     std::unique_ptr<QTemporaryDir> FFolder;
     std::unique_ptr<QProcess> FServer;
     int FPort = 0;

@@ -1,4 +1,4 @@
-#include "tests/support/PostgresServer.h"
+#include "tools/postgres-server/PostgresServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -190,7 +190,7 @@ QString Quoted(QString Value)
 
 } // namespace
 
-TPostgresServer::TPostgresServer() = default;
+TPostgresServer::TPostgresServer(TPostgresServerOptions Options) : FOptions(Options) {}
 
 TPostgresServer::~TPostgresServer()
 {
@@ -257,9 +257,9 @@ bool TPostgresServer::Start()
             QStringLiteral("-k"), folder,
             QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
             QStringLiteral("-c"), QStringLiteral("unix_socket_permissions=0777"),
-            QStringLiteral("-c"), QStringLiteral("fsync=off"),
-            QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"),
-            QStringLiteral("-c"), QStringLiteral("max_connections=40"),
+            QStringLiteral("-c"), QStringLiteral("fsync=") + QLatin1String(FOptions.Fsync ? "on" : "off"),
+            QStringLiteral("-c"), QStringLiteral("shared_buffers=%1MB").arg(FOptions.SharedBuffersMb),
+            QStringLiteral("-c"), QStringLiteral("max_connections=%1").arg(FOptions.MaxConnections),
             QStringLiteral("-c"), QStringLiteral("lc_messages=C"),
             QStringLiteral("-c"), QStringLiteral("ssl=on"),
             QStringLiteral("-c"), QStringLiteral("ssl_cert_file=") + folder + QStringLiteral("/server.crt"),
