@@ -24,8 +24,8 @@
 #include "central/CentralSchema.h"
 #include "storage/Cp1251.h"
 #include "tests/program/DriverProcess.h"
-#include "tests/support/PostgresServer.h"
 #include "tools/analyzer-emulator/PtyAnalyzer.h"
+#include "tools/postgres-server/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

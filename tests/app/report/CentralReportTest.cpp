@@ -10,7 +10,7 @@
 #include "central/CentralAdmin.h"
 #include "central/CentralSchema.h"
 #include "central/CentralSender.h"
-#include "tests/support/PostgresServer.h"
+#include "tools/postgres-server/PostgresServer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
