@@ -159,6 +159,7 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
     TOutbox outbox(Shared->OutboxFileName);
     TCentralConnection connection;
     std::chrono::milliseconds retry = options.FirstRetry;
+    int batchSize = options.BatchSize;
 
     // What waits, when the outbox can say; the count stays as it was when not.
     const auto noteWaiting = [&](TForwardingStatus &s) {
@@ -172,6 +173,7 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
     // record added meanwhile only updates the count.
     const auto failed = [&](TCentralProblem Problem, const QString &Detail, bool OfOutbox) {
         connection.Close();
+        batchSize = options.BatchSize;
         Shared->Publish([&](TForwardingStatus &s) {
             s.State = TState::Problem;
             s.Problem = Problem;
@@ -204,8 +206,11 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
                 TCentralSender sender(connection);
                 Reconcile(sender, outbox, options.BatchSize);
             }
-            const TOutboxBatch batch = outbox.Unconfirmed(options.BatchSize);
-            if (batch.Results.empty() && batch.Labels.empty()) {
+            const auto started = std::chrono::steady_clock::now();
+            const TOutboxBatch batch = outbox.Unconfirmed(batchSize);
+            const int records = int(batch.Results.size() + batch.Labels.size());
+            if (records == 0) {
+                batchSize = options.BatchSize;
                 retry = options.FirstRetry;
                 Shared->Publish([&](TForwardingStatus &s) {
                     s = TForwardingStatus{TState::AllSent, TCentralProblem::None, {}, false, 0, {}, s.LastConfirmed};
@@ -214,12 +219,15 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
                     break;
                 continue;
             }
+            // The count it shows is the one after the last batch: counting
+            // again before each batch would read what waits twice a batch.
             Shared->Publish([&](TForwardingStatus &s) {
                 s.State = TState::Sending;
                 s.Problem = TCentralProblem::None;
                 s.Detail.clear();
                 s.OutboxProblem = false;
-                NoteWaiting(s, outbox.Waiting());
+                if (s.Waiting == 0)
+                    NoteWaiting(s, outbox.Waiting());
             });
             TCentralSender sender(connection);
             const TCentralBatchOutcome outcome = sender.SendBatch(batch.Results, batch.Labels);
@@ -227,6 +235,11 @@ void TForwarder::Run(std::shared_ptr<TShared> Shared)
             for (qint64 seq : outcome.Conflicting)
                 outbox.Renumber(seq);
             retry = options.FirstRetry;
+            const auto took = std::chrono::steady_clock::now() - started;
+            if (records == batchSize && took < options.BatchTime)
+                batchSize = std::min(batchSize * 2, std::max(options.MaxBatchSize, options.BatchSize));
+            else if (took > 2 * options.BatchTime)
+                batchSize = std::max(batchSize / 2, options.BatchSize);
             const TOutboxWaiting left = outbox.Waiting();
             Shared->Publish([&](TForwardingStatus &s) {
                 NoteWaiting(s, left);

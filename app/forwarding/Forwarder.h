@@ -30,7 +30,16 @@
 #include <thread>
 
 struct TForwarderOptions {
+    // A batch starts at BatchSize records. While the worker catches up, a
+    // full batch that went through within BatchTime makes the next one
+    // twice as large, up to MaxBatchSize; one slower than twice BatchTime
+    // halves it, and a failure starts again from BatchSize. So a station
+    // back after days offline catches up in few commits where its line is
+    // fast, and a slow line keeps its batches well inside the statement
+    // time limit.
     int BatchSize = 500;
+    int MaxBatchSize = 16'000;
+    std::chrono::milliseconds BatchTime{1000};
     std::chrono::milliseconds FirstRetry{1000};
     std::chrono::milliseconds RetryCeiling{60'000};
     // Nothing waits: how long it sleeps before it looks again unasked.

@@ -607,15 +607,21 @@ void TOutbox::Confirm(const std::vector<qint64> &Seqs)
     if (!FDb)
         throw EOutbox(FLastError.toStdString());
     try {
+        if (Seqs.empty())
+            return;
+        // One statement a table for the whole batch, the seqs as a JSON array.
+        QByteArray seqs = "[";
+        for (const qint64 seq : Seqs)
+            seqs += QByteArray::number(seq) + ',';
+        seqs.back() = ']';
         TSqliteTransaction transaction(*FDb);
         const qint64 now = FNowMs();
-        TSqliteStatement results(*FDb, "UPDATE results SET confirmed = 1, confirmed_at_ms = ?2 "
-                                       "WHERE seq = ?1 AND confirmed = 0");
-        TSqliteStatement labels(*FDb, "UPDATE labels SET confirmed = 1, confirmed_at_ms = ?2 "
-                                      "WHERE seq = ?1 AND confirmed = 0");
-        for (const qint64 seq : Seqs) {
-            results.Bind(1, seq).Bind(2, now).Run();
-            labels.Bind(1, seq).Bind(2, now).Run();
+        for (const char *sql : {"UPDATE results SET confirmed = 1, confirmed_at_ms = ?2 "
+                                "WHERE seq IN (SELECT value FROM json_each(?1)) AND confirmed = 0",
+                                "UPDATE labels SET confirmed = 1, confirmed_at_ms = ?2 "
+                                "WHERE seq IN (SELECT value FROM json_each(?1)) AND confirmed = 0"}) {
+            TSqliteStatement update(*FDb, sql);
+            update.Bind(1, QString::fromLatin1(seqs)).Bind(2, now).Run();
         }
         transaction.Commit();
     } catch (const ESqlite &error) {
