@@ -636,6 +636,55 @@ QString sNormsFileCaption()
     return QStringLiteral("Нормы качества");
 }
 
+QString sReportSuppliersSheet()
+{
+    return QStringLiteral("Поставщики");
+}
+QString sReportStationsSheet()
+{
+    return QStringLiteral("Станции");
+}
+QString sReportSupplier()
+{
+    return QStringLiteral("Поставщик");
+}
+QString sReportStation()
+{
+    return QStringLiteral("Станция");
+}
+QString sReportNoLabel()
+{
+    return QStringLiteral("(без пробы)");
+}
+QString sReportDeliveries()
+{
+    return QStringLiteral("Поставок");
+}
+QString sReportMean()
+{
+    return QStringLiteral("%1, сред.");
+}
+QString sReportMinimum()
+{
+    return QStringLiteral("%1, мин.");
+}
+QString sReportMaximum()
+{
+    return QStringLiteral("%1, макс.");
+}
+QString sReportNormBreaks()
+{
+    return QStringLiteral("Вне норм");
+}
+QString sReportTotal()
+{
+    return QStringLiteral("Итого за период");
+}
+QString sReportWorkbookNotWritten()
+{
+    return QStringLiteral("Отчёт не удалось сохранить в файл %1: %2.");
+}
+
 namespace {
 constexpr std::array<const char16_t *, kColumnCount> kColumnCaptions = {
     u"№ ст",

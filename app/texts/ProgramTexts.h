@@ -197,6 +197,20 @@ QString sNormsFileUnreadable();
 QString sNormsFileNotWritten();
 QString sNormsFileCaption();
 
+// The dairy's report.
+QString sReportSuppliersSheet();
+QString sReportStationsSheet();
+QString sReportSupplier();
+QString sReportStation();
+QString sReportNoLabel();
+QString sReportDeliveries();
+QString sReportMean();
+QString sReportMinimum();
+QString sReportMaximum();
+QString sReportNormBreaks();
+QString sReportTotal();
+QString sReportWorkbookNotWritten();
+
 inline constexpr int kColumnCount = JournalTexts::ColumnCount;
 // Journal column captions, column 0 to 16.
 QStringList sColumnCaptions();
