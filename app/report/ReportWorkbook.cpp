@@ -1,5 +1,7 @@
 #include "app/report/ReportWorkbook.h"
 
+#include "app/report/PointDecimals.h"
+
 #include "app/results/QualityNorms.h"
 #include "app/texts/ProgramTexts.h"
 #include "storage/DurableFile.h"
@@ -121,6 +123,7 @@ void WriteReportWorkbook(const TDairyReport &Report, const QString &FileName)
         throw std::runtime_error("no temporary folder for the workbook");
     const QString made = scratch.filePath(QStringLiteral("report.xlsx"));
     {
+        const TPointDecimals point;
         TWorkbook book(made);
         book.AddSheet(ProgramTexts::sReportSuppliersSheet(), ProgramTexts::sReportSupplier(), Report.Suppliers,
                       Report.Total);

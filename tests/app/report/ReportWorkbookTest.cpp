@@ -47,6 +47,12 @@ std::map<QString, QStringList> ReadBack(const QString &Workbook, const QString &
 {
     QProcess soffice;
     soffice.setWorkingDirectory(Folder);
+    // The spreadsheet's own settings, whatever the program's: English
+    // numbers, and UTF-8 names for the sheets' files.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LANG", "LC_NUMERIC"})
+        env.insert(QLatin1String(name), QStringLiteral("C.UTF-8"));
+    soffice.setProcessEnvironment(env);
     soffice.start(QStringLiteral("soffice"),
                   {QStringLiteral("-env:UserInstallation=file://%1/profile").arg(Folder), QStringLiteral("--headless"),
                    QStringLiteral("--convert-to"),
