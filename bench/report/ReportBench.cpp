@@ -71,7 +71,20 @@ double Median(std::vector<double> Values)
 
 } // namespace
 
+int Run(int argc, char **argv);
+
 int main(int argc, char **argv)
+{
+    // A failure still stops the server, through its destructor.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "report_bench: %s\n", error.what());
+        return 1;
+    }
+}
+
+int Run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int results = argc > 1 ? std::max(1000, QByteArray(argv[1]).toInt()) : 1'000'000;
