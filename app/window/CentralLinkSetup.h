@@ -3,8 +3,7 @@
 // The station's link to the central database in the window: its field in
 // the status bar, its item in the Service menu, woken whenever the journal's
 // outbox takes a record, and stopped (a second at most) when the window
-// goes. A build without a client for the database has none. The platform's
-// side is in a file of its own.
+// goes.
 
 #include <QString>
 

@@ -1,5 +1,3 @@
-// The link over libpq, as Debian ships it.
-
 #include "app/window/CentralLinkSetup.h"
 
 #include "app/forwarding/CentralLink.h"
