@@ -151,8 +151,10 @@ int Run(int argc, char **argv)
     }
     PQfinish(bare);
     const double report = Median(program), baseline = Median(plain);
-    std::printf("report of a period with %lld results: %.2f s, the bare statement %.2f s (medians of 5), ratio %.2f; "
-                "goal: under 2 s\n",
-                static_cast<long long>(deliveries), report, baseline, report / baseline);
+    const auto figure = [](double Value) { return QString::number(Value, 'f', 2); };
+    std::printf("%s\n", qPrintable(QStringLiteral("report of a period with %1 results: %2 s, the bare statement %3 s "
+                                                  "(medians of 5), ratio %4; goal: under 2 s")
+                                       .arg(deliveries)
+                                       .arg(figure(report), figure(baseline), figure(report / baseline))));
     return 0;
 }
