@@ -55,10 +55,15 @@ TCentralReportQuery CentralReportQuery(const TReportRequest &Request)
     query.Sql = QStringLiteral("SELECT grouping(d.supplier), grouping(d.station), d.supplier, d.station, count(*), %1, "
                                "count(*) FILTER (WHERE d.breaks) "
                                "FROM (SELECT station, coalesce(label, '') AS supplier, fat, protein, snf, density, "
-                               "freezing_point, (%2) AS breaks FROM nivara.station_results "
+                               "freezing_point, (%2) AS breaks "
+                               // OFFSET 0 keeps the view's rows whole, so that each
+                               // value is rounded once a row, not again for every
+                               // aggregate and bound that names it.
+                               "FROM (SELECT * FROM nivara.station_results "
                                "WHERE entered_at >= to_timestamp($1::bigint / 1000.0) "
                                "AND entered_at < to_timestamp($2::bigint / 1000.0) "
-                               "AND ($3::jsonb IS NULL OR station IN (SELECT jsonb_array_elements_text($3::jsonb)))) d "
+                               "AND ($3::jsonb IS NULL OR station IN (SELECT jsonb_array_elements_text($3::jsonb))) "
+                               "OFFSET 0) v) d "
                                "WHERE $4::jsonb IS NULL OR d.supplier IN (SELECT jsonb_array_elements_text($4::jsonb)) "
                                "GROUP BY GROUPING SETS ((d.supplier), (d.station), ())")
                     .arg(measures.join(QStringLiteral(", ")), judged.join(QStringLiteral(" OR ")));
