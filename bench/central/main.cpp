@@ -157,7 +157,7 @@ int Measure(const TRun &Run)
             bares << Figure(seconds, 2);
         const double best =
             catchUp.BareSeconds.empty() ? 0 : *std::min_element(catchUp.BareSeconds.begin(), catchUp.BareSeconds.end());
-        summary << QStringLiteral("catch-up %1 results in batches of %7: %2 s, bare COPY %3 s (best of %4: %5), "
+        summary << QStringLiteral("catch-up %1 results in batches from %7 up: %2 s, bare COPY %3 s (best of %4: %5), "
                                   "ratio %6 (goal <= 1.5)")
                        .arg(catchUp.Results)
                        .arg(Figure(catchUp.ForwardSeconds, 2), Figure(best, 2))
