@@ -1,5 +1,6 @@
 #include "central/CentralCopyData.h"
 
+#include <array>
 #include <bit>
 #include <type_traits>
 
@@ -159,4 +160,36 @@ void TCentralCopyData::TextArray(const QStringList &Values)
 void TCentralCopyData::End()
 {
     Put<qint16>(-1);
+}
+
+void AddCentralResultRow(TCentralCopyData &Copy, const TCentralResult &Result, const std::optional<QUuid> &Station)
+{
+    std::array<QByteArray, kCentralMaxValues> bytes;
+    std::array<std::optional<double>, kCentralMaxValues> numbers;
+    std::array<bool, kCentralMaxValues> decoded{};
+    for (int i = 0; i < Result.ValueCount; ++i) {
+        const TCentralValue &value = Result.Values[size_t(i)];
+        bytes[size_t(i)] = QByteArray(reinterpret_cast<const char *>(value.Raw.data()), qsizetype(value.Raw.size()));
+        numbers[size_t(i)] = value.Decoded;
+        decoded[size_t(i)] = value.Decoded.has_value();
+    }
+    const size_t count = size_t(Result.ValueCount);
+    Copy.BeginRow(Station ? 16 : 15);
+    if (Station)
+        Copy.Uuid(*Station);
+    Copy.Int8(Result.Seq);
+    Copy.Timestamp(Result.EnteredAt);
+    Copy.Interval(Result.EnteredAt.offsetFromUtc());
+    Copy.Int4(Result.DevNumber);
+    Copy.Int4(Result.Status);
+    Copy.Int2(Result.GroupNumber);
+    Copy.Int2(Result.ValueCount);
+    Copy.BytesArray(std::span(bytes).first(count));
+    Copy.Float8Array(std::span(numbers).first(count));
+    Copy.BoolArray(std::span(decoded).first(count));
+    Copy.TextArray(Result.JournalTexts);
+    Copy.Bytes(Result.RawReply);
+    Copy.Text(Result.JournalFileName);
+    Copy.Int4(Result.JournalRow);
+    Copy.Bytes(Result.ContentHash.isEmpty() ? CentralContentHash(Result) : Result.ContentHash);
 }

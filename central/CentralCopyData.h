@@ -4,6 +4,8 @@
 // numbers, times and arrays travel as the server keeps them, so nothing is
 // written out as text and read back (no escaping, no locale).
 
+#include "central/CentralRecords.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -47,3 +49,9 @@ private:
 
     QByteArray FData;
 };
+
+// A station's result as a row of nivara.results: with its station first (16
+// fields) when it goes straight into the station's partition, without it
+// (15) into a staging table. A result without its content hash gets it
+// computed.
+void AddCentralResultRow(TCentralCopyData &Copy, const TCentralResult &Result, const std::optional<QUuid> &Station);

@@ -135,39 +135,6 @@ void CheckBatch(std::span<const TCentralResult> Results, std::span<const TCentra
     }
 }
 
-// A result's row; with its station first when it goes straight into the station's partition.
-void AddResultRow(TCentralCopyData &Copy, const TCentralResult &Result, const std::optional<QUuid> &Station)
-{
-    std::array<QByteArray, kCentralMaxValues> bytes;
-    std::array<std::optional<double>, kCentralMaxValues> numbers;
-    std::array<bool, kCentralMaxValues> decoded{};
-    for (int i = 0; i < Result.ValueCount; ++i) {
-        const TCentralValue &value = Result.Values[size_t(i)];
-        bytes[size_t(i)] = QByteArray(reinterpret_cast<const char *>(value.Raw.data()), qsizetype(value.Raw.size()));
-        numbers[size_t(i)] = value.Decoded;
-        decoded[size_t(i)] = value.Decoded.has_value();
-    }
-    const size_t count = size_t(Result.ValueCount);
-    Copy.BeginRow(Station ? 16 : 15);
-    if (Station)
-        Copy.Uuid(*Station);
-    Copy.Int8(Result.Seq);
-    Copy.Timestamp(Result.EnteredAt);
-    Copy.Interval(Result.EnteredAt.offsetFromUtc());
-    Copy.Int4(Result.DevNumber);
-    Copy.Int4(Result.Status);
-    Copy.Int2(Result.GroupNumber);
-    Copy.Int2(Result.ValueCount);
-    Copy.BytesArray(std::span(bytes).first(count));
-    Copy.Float8Array(std::span(numbers).first(count));
-    Copy.BoolArray(std::span(decoded).first(count));
-    Copy.TextArray(Result.JournalTexts);
-    Copy.Bytes(Result.RawReply);
-    Copy.Text(Result.JournalFileName);
-    Copy.Int4(Result.JournalRow);
-    Copy.Bytes(Result.ContentHash.isEmpty() ? CentralContentHash(Result) : Result.ContentHash);
-}
-
 void AddLabelRow(TCentralCopyData &Copy, const TCentralLabel &Label)
 {
     Copy.BeginRow(6);
@@ -238,18 +205,20 @@ TCentralBatchOutcome TCentralSender::Send(std::span<const TCentralResult> Result
             std::all_of(Results.begin(), Results.end(), [&](const TCentralResult &r) { return r.Seq > heldUpTo; });
         if (straight) {
             const QUuid id = QUuid::fromString(me.Text(0, 0));
-            CopyRecords<TCentralResult>(
-                FConnection,
-                QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
-                    .arg(me.Text(0, 1), QLatin1String(kResultColumns)),
-                Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) { AddResultRow(Copy, Result, id); });
+            CopyRecords<TCentralResult>(FConnection,
+                                        QStringLiteral("COPY %1 (station, %2) FROM STDIN (FORMAT binary)")
+                                            .arg(me.Text(0, 1), QLatin1String(kResultColumns)),
+                                        Results, [&](TCentralCopyData &Copy, const TCentralResult &Result) {
+                                            AddCentralResultRow(Copy, Result, id);
+                                        });
         } else {
             CopyRecords<TCentralResult>(
                 FConnection,
                 QStringLiteral("COPY pg_temp.nivara_incoming_results (%1) FROM STDIN (FORMAT binary)")
                     .arg(QLatin1String(kResultColumns)),
-                Results,
-                [](TCentralCopyData &Copy, const TCentralResult &Result) { AddResultRow(Copy, Result, std::nullopt); });
+                Results, [](TCentralCopyData &Copy, const TCentralResult &Result) {
+                    AddCentralResultRow(Copy, Result, std::nullopt);
+                });
         }
         CopyRecords<TCentralLabel>(FConnection,
                                    QStringLiteral("COPY pg_temp.nivara_incoming_labels FROM STDIN (FORMAT binary)"),

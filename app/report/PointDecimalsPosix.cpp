@@ -7,9 +7,13 @@
 
 TPointDecimals::TPointDecimals()
 {
-    locale_t classic = newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE));
-    if (!classic)
-        return; // out of memory: the numbers are as the locale writes them
+    const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+    const locale_t classic = base ? newlocale(LC_NUMERIC_MASK, "C", base) : locale_t(nullptr);
+    if (!classic) {
+        if (base)
+            freelocale(base); // newlocale takes it only when it succeeds
+        return;               // out of memory: the numbers are as the locale writes them
+    }
     FClassic = classic;
     FPrevious = uselocale(classic);
 }

@@ -49,8 +49,7 @@ bool TBenchCentral::Start()
         postgres.Exec(QStringLiteral("CREATE DATABASE ") + kDatabase);
         FAdmin.Open(FServer.SuperuserConnInfo(kDatabase));
         MigrateCentralSchema(FAdmin);
-        FAdminTcp = FServer.TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                        QLatin1String(TPostgresServer::kSuperuserPassword), kDatabase);
+        FAdminTcp = FServer.SuperuserTcpConnInfo(kDatabase);
     } catch (const ECentral &e) {
         FError = e.Message();
         return false;

@@ -62,40 +62,10 @@ double FillOutbox(const QString &FileName, std::vector<TCentralResult> &Results)
     return seconds;
 }
 
-// The columns of a result's row in its station's partition, and the row in COPY's binary form.
+// The columns of a result's row in its station's partition, as AddCentralResultRow writes it.
 constexpr const char *kColumns =
     "station, seq, entered_at, entered_utc_offset, device_number, status, group_number, value_count, value_bytes, "
     "value_numbers, value_decoded, journal_texts, raw_reply, journal_file, journal_row, content_hash";
-
-void AddRow(TCentralCopyData &Copy, const QUuid &Station, const TCentralResult &Result)
-{
-    std::array<QByteArray, kCentralMaxValues> bytes;
-    std::array<std::optional<double>, kCentralMaxValues> numbers;
-    std::array<bool, kCentralMaxValues> decoded{};
-    const size_t count = size_t(Result.ValueCount);
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = QByteArray(reinterpret_cast<const char *>(Result.Values[i].Raw.data()), 8);
-        numbers[i] = Result.Values[i].Decoded;
-        decoded[i] = Result.Values[i].Decoded.has_value();
-    }
-    Copy.BeginRow(16);
-    Copy.Uuid(Station);
-    Copy.Int8(Result.Seq);
-    Copy.Timestamp(Result.EnteredAt);
-    Copy.Interval(Result.EnteredAt.offsetFromUtc());
-    Copy.Int4(Result.DevNumber);
-    Copy.Int4(Result.Status);
-    Copy.Int2(Result.GroupNumber);
-    Copy.Int2(Result.ValueCount);
-    Copy.BytesArray(std::span(bytes).first(count));
-    Copy.Float8Array(std::span(numbers).first(count));
-    Copy.BoolArray(std::span(decoded).first(count));
-    Copy.TextArray(Result.JournalTexts);
-    Copy.Bytes(Result.RawReply);
-    Copy.Text(Result.JournalFileName);
-    Copy.Int4(Result.JournalRow);
-    Copy.Bytes(Result.ContentHash);
-}
 
 using TPgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
@@ -131,7 +101,7 @@ double BareCopy(const QString &ConnInfo, const TCentralStation &Station, const Q
     Expect(c, PQexec(c, copySql.constData()), PGRES_COPY_IN);
     TCentralCopyData copy;
     for (const TCentralResult &row : Rows) {
-        AddRow(copy, Station.Id, row);
+        AddCentralResultRow(copy, row, Station.Id);
         if (copy.Data().size() >= (1 << 20))
             Put(c, copy.Data());
     }

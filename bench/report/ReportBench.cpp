@@ -98,9 +98,7 @@ int Run(int argc, char **argv)
     TCentralConnection admin(server.SuperuserConnInfo());
     MigrateCentralSchema(admin);
     admin.Exec(QStringLiteral("SET statement_timeout = 0")); // the filling takes longer than a link's statement
-    const QString adminTcp =
-        server.TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                           QLatin1String(TPostgresServer::kSuperuserPassword), QStringLiteral("postgres"));
+    const QString adminTcp = server.SuperuserTcpConnInfo(QStringLiteral("postgres"));
     std::vector<TCentralStation> stations;
     {
         TCentralConnection tcp(adminTcp);

@@ -51,8 +51,7 @@ void TCentralTest::SetUp()
 
 QString TCentralTest::AdminConnInfo() const
 {
-    return Server().TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                QLatin1String(TPostgresServer::kSuperuserPassword), Database);
+    return Server().SuperuserTcpConnInfo(Database);
 }
 
 TCentralStationAccount TCentralTest::AddStation(const QString &Name)

@@ -246,9 +246,7 @@ public:
             throw std::runtime_error("PostgreSQL will not start: " + FServer.Error().toStdString());
         TCentralConnection admin(FServer.SuperuserConnInfo());
         MigrateCentralSchema(admin);
-        const QString adminTcp =
-            FServer.TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                QLatin1String(TPostgresServer::kSuperuserPassword), QStringLiteral("postgres"));
+        const QString adminTcp = FServer.SuperuserTcpConnInfo(QStringLiteral("postgres"));
         TCentralConnection tcp(adminTcp);
         const qint64 origin =
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();

@@ -60,6 +60,12 @@ public:
     QString SuperuserConnInfo(const QString &Database = QStringLiteral("postgres")) const;
     // Any role over TCP, with its password; add sslmode and the like as needed.
     QString TcpConnInfo(const QString &User, const QString &Password, const QString &Database) const;
+    // The superuser over TCP with its password: what an administrator hands
+    // nivara-central.
+    QString SuperuserTcpConnInfo(const QString &Database = QStringLiteral("postgres")) const
+    {
+        return TcpConnInfo(QLatin1String(kSuperuser), QLatin1String(kSuperuserPassword), Database);
+    }
     // The CA that signed the server's certificate (for localhost and
     // 127.0.0.1), and one that did not.
     QString CaFile() const;

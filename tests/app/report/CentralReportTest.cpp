@@ -60,9 +60,7 @@ protected:
         ASSERT_TRUE(FServer.Start()) << FServer.Error().toStdString();
         TCentralConnection admin(FServer.SuperuserConnInfo());
         MigrateCentralSchema(admin);
-        const QString adminTcp =
-            FServer.TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                QLatin1String(TPostgresServer::kSuperuserPassword), QStringLiteral("postgres"));
+        const QString adminTcp = FServer.SuperuserTcpConnInfo(QStringLiteral("postgres"));
         TCentralConnection tcp(adminTcp);
         QRandomGenerator random(20260311);
         for (int s = 0; s < kStations; ++s) {

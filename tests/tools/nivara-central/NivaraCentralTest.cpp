@@ -62,8 +62,7 @@ protected:
         TCentralConnection postgres(SharedServer->SuperuserConnInfo());
         postgres.Exec(
             postgres.Exec(QStringLiteral("SELECT format('CREATE DATABASE %I', $1::text)"), {Database}).Text(0, 0));
-        Admin = SharedServer->TcpConnInfo(QLatin1String(TPostgresServer::kSuperuser),
-                                          QLatin1String(TPostgresServer::kSuperuserPassword), Database);
+        Admin = SharedServer->SuperuserTcpConnInfo(Database);
     }
 
     // A password file holding Line alone, as libpq insists (mode 0600).
